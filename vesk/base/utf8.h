@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+struct CodePoint {
+  char32_t value;
+  std::size_t size;  ///< In bytes.
+};
+
+/// The character that the text begins with; none if the text is empty or does not begin with UTF-8.
+std::optional<CodePoint> FirstCodePoint(std::string_view text);
+
+/// A byte that is not UTF-8 counts as one.
+std::size_t CountCodePoints(std::string_view text);
+
+/// The text with U+FFFD in place of every byte that is not UTF-8.
+std::string ToValidUtf8(std::string_view text);
+
+}  // namespace vesk
