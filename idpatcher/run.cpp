@@ -1,0 +1,21 @@
+#include "idpatcher/run.h"
+
+#include "idpatcher/steps.h"
+
+namespace idpatcher {
+
+Result<> run(const Options& options) {
+  auto object = elf_collect(options.path);
+  if (!object) return std::unexpected(object.error());
+  if (!object->ids || !object->symbols) {
+    if (options.no_fail) return {};
+    return failure("FAILED to find needed sections");
+  }
+
+  BtfIds ids;
+  if (auto collected = symbols_collect(*object, ids); !collected) return collected;
+  if (auto resolved = symbols_resolve(*object, options.btf_path, ids); !resolved) return resolved;
+  return symbols_patch(*object, ids);
+}
+
+}  // namespace idpatcher
