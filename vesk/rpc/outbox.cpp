@@ -1,0 +1,106 @@
+#include "vesk/rpc/outbox.h"
+
+#include <utility>
+
+#include "vesk/base/context.h"
+#include "vesk/base/utf8.h"
+#include "vesk/i18n/messages.h"
+#include "vesk/log/request.h"
+#include "vesk/rpc/status.h"
+#include "vesk/rpc/vesk.pb.h"
+
+namespace vesk::rpc {
+namespace {
+
+/// `log` is field 1 of every reply type, so this one encoding serves all calls.
+Outbox::Reply logReply(std::string_view text) {
+  LogResponse reply;
+  reply.set_log(ToValidUtf8(text));
+  return {.encoded = reply.SerializeAsString()};
+}
+
+std::size_t sizeOf(const Outbox::Item& item) {
+  const auto* reply = std::get_if<Outbox::Reply>(&item);
+  return sizeof item + (reply != nullptr ? reply->encoded.size() : 0);
+}
+
+}  // namespace
+
+Result<> Outbox::SendHeader(std::string request_id) {
+  const std::scoped_lock lock(mutex_);
+  return send(Header{std::move(request_id)});
+}
+
+Result<> Outbox::SendResult(std::string encoded) {
+  const std::scoped_lock lock(mutex_);
+  return send(Reply{.encoded = std::move(encoded)});
+}
+
+Result<> Outbox::SendLog(std::string_view text) {
+  const std::scoped_lock lock(mutex_);
+  if (text.empty() || (text == log::KeepAliveText && !items_.empty())) return {};
+  if (waiting_bytes_ < kLogLimit) return send(logReply(text));
+  ++left_out_;
+  return {};
+}
+
+void Outbox::End(Result<> outcome) {
+  const std::scoped_lock lock(mutex_);
+  if (std::exchange(ended_, true)) return;
+  reportLeftOut();
+  if (!outcome) outcome = fitInStatus(std::move(outcome).error());
+  push(Ending{std::move(outcome)});
+}
+
+std::optional<Outbox::Item> Outbox::Take(std::function<void()> wake) {
+  const std::scoped_lock lock(mutex_);
+  if (items_.empty()) {
+    wake_ = std::move(wake);
+    return std::nullopt;
+  }
+  Item item = std::move(items_.front());
+  items_.pop_front();
+  waiting_bytes_ -= sizeOf(item);
+  if (auto* reply = std::get_if<Reply>(&item)) reply->more = !items_.empty();
+  return item;
+}
+
+void Outbox::Abandon() {
+  const std::scoped_lock lock(mutex_);
+  ended_ = true;
+  items_.clear();
+  waiting_bytes_ = 0;
+  push(Ending{CancellationError()});
+}
+
+Result<> Outbox::send(Item item) {
+  if (ended_) return Fail("the call has ended");
+  reportLeftOut();
+  push(std::move(item));
+  return {};
+}
+
+void Outbox::reportLeftOut() {
+  if (left_out_ == 0) return;
+  push(logReply(Translatef("Log lines left out, because they were not read in time: %d\n",
+                           std::exchange(left_out_, 0))));
+}
+
+Error Outbox::fitInStatus(Error error) {
+  const auto* needed = error.As<UserConfirmationNeeded>();
+  if (needed == nullptr || needed->explanation.size() <= kExplanationLimit) return error;
+
+  const std::string_view text = needed->explanation;
+  std::size_t cut = text.size() - kExplanationLimit;
+  if (const auto line_end = text.find('\n', cut); line_end < text.size() - 1) cut = line_end + 1;
+  push(logReply(text.substr(0, cut)));
+  return Error(error.Message()).WithKind(UserConfirmationNeeded{std::string(text.substr(cut))});
+}
+
+void Outbox::push(Item item) {
+  waiting_bytes_ += sizeOf(item);
+  items_.push_back(std::move(item));
+  if (wake_) std::exchange(wake_, nullptr)();
+}
+
+}  // namespace vesk::rpc

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "vesk/base/result.h"
+
+namespace vesk::rpc {
+
+/// What one call has still to send. It is all that a handler shares with the thread that serves
+/// the connection, and putting something in never waits: however slowly a caller reads, it holds
+/// up nobody but itself.
+class Outbox {
+ public:
+  /// Log text is left out while this many bytes wait, and the caller is told how much it missed.
+  static constexpr std::size_t kLogLimit = std::size_t{8} << 20;
+
+  /// gRPC cannot carry a status of 16 MiB. Of a confirmation's text, the lines before the last so
+  /// many bytes go ahead as log text.
+  static constexpr std::size_t kExplanationLimit = std::size_t{4} << 20;
+
+  struct Header {
+    std::string request_id;
+  };
+  struct Reply {
+    std::string encoded;
+    bool more = false;  ///< Another item follows at once.
+  };
+  struct Ending {
+    Result<> outcome;
+  };
+  using Item = std::variant<Header, Reply, Ending>;
+
+  // For any thread. Once the call has ended, sending fails and a further End does nothing.
+
+  Result<> SendHeader(std::string request_id);
+  Result<> SendResult(std::string encoded);
+
+  /// Sends the text as a log reply, made valid UTF-8. Empty text is not sent, since it would pass
+  /// for the result, and neither is a keep-alive while something else waits.
+  Result<> SendLog(std::string_view text);
+
+  void End(Result<> outcome);
+
+  // For the connection's thread.
+
+  /// The next item. If there is none, `wake` is called once, from any thread, when there is.
+  std::optional<Item> Take(std::function<void()> wake);
+
+  /// Ends the call and forgets what was waiting: the caller is gone.
+  void Abandon();
+
+ private:
+  // The caller holds mutex_.
+  Result<> send(Item item);
+  void reportLeftOut();
+  Error fitInStatus(Error error);
+  void push(Item item);
+
+  std::mutex mutex_;
+  std::deque<Item> items_;
+  std::size_t waiting_bytes_ = 0;
+  std::size_t left_out_ = 0;
+  bool ended_ = false;
+  std::function<void()> wake_;
+};
+
+}  // namespace vesk::rpc

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <google/protobuf/message.h>
+
+#include "vesk/base/result.h"
+
+namespace vesk::rpc {
+
+/// Refuses a request whose text is not UTF-8, which the protocol cannot carry, or holds a NUL, at
+/// which a C library would cut a name short and so act on another.
+Result<> CheckTextFields(const google::protobuf::Message& request);
+
+/// Replaces what is not UTF-8 in a reply's text, for the receiver would drop the whole reply.
+void RepairTextFields(google::protobuf::Message& reply);
+
+}  // namespace vesk::rpc

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/status.h>
+
+#include <string>
+
+#include "vesk/base/result.h"
+
+/// Conversions between our values and gRPC's.
+namespace vesk::rpc {
+
+grpc::Status ToStatus(const Result<>& outcome);
+
+/// The inverse of ToStatus, for a status that is not OK. A cancelled call gives
+/// CancellationError().
+Error ToError(const grpc::Status& status);
+
+grpc::ByteBuffer ToBuffer(const std::string& bytes);
+std::string ToBytes(const grpc::ByteBuffer& buffer);
+
+}  // namespace vesk::rpc

@@ -1,0 +1,76 @@
+#include "vesk/rpc/outbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vesk/rpc/vesk.pb.h"
+
+namespace vesk::rpc {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+/// Empties the outbox. A result shows as its version, in brackets.
+Texts takeAll(Outbox& outbox) {
+  Texts texts;
+  while (const auto item = outbox.Take(nullptr)) {
+    VersionResponse reply;
+    if (const auto* sent = std::get_if<Outbox::Reply>(&*item)) {
+      EXPECT_TRUE(reply.ParseFromString(sent->encoded));
+      texts.push_back(reply.has_log() ? reply.log() : "[" + reply.version() + "]");
+    } else {
+      texts.emplace_back("end");
+    }
+  }
+  return texts;
+}
+
+std::string result(const std::string& version) {
+  VersionResponse reply;
+  reply.set_version(version);
+  return reply.SerializeAsString();
+}
+
+TEST(Outbox, SendsOnlyLogTextThatIsWorthAReply) {
+  Outbox outbox;
+  for (const char* text : {"", ".", ".", "caf\xe9\n", "."}) ASSERT_TRUE(outbox.SendLog(text));
+  EXPECT_EQ(takeAll(outbox), (Texts{".", "caf\uFFFD\n"}));
+  ASSERT_TRUE(outbox.SendLog("."));
+  EXPECT_EQ(takeAll(outbox), Texts{"."});
+}
+
+TEST(Outbox, LeavesOutLogTextBeyondItsLimitButNeverAResult) {
+  Outbox outbox;
+  const std::string huge(Outbox::kLogLimit + 1, 'x');
+  for (const auto& text : {huge, std::string("a"), std::string("b")}) {
+    ASSERT_TRUE(outbox.SendLog(text));
+  }
+  ASSERT_TRUE(outbox.SendResult(result("1.0")));
+
+  const Texts texts = takeAll(outbox);
+  ASSERT_EQ(texts.size(), 3);
+  EXPECT_TRUE(texts[0] == huge);
+  EXPECT_EQ(texts[1], "Log lines left out, because they were not read in time: 2\n");
+  EXPECT_EQ(texts[2], "[1.0]");
+
+  ASSERT_TRUE(outbox.SendLog("c"));
+  EXPECT_EQ(takeAll(outbox), Texts{"c"});
+}
+
+TEST(Outbox, WakesItsReaderOnceAndTakesNothingAfterTheEnd) {
+  Outbox outbox;
+  int wakeups = 0;
+  EXPECT_FALSE(outbox.Take([&] { ++wakeups; }));
+  ASSERT_TRUE(outbox.SendLog("a"));
+  outbox.End({});
+  outbox.End(Error("late"));
+  EXPECT_FALSE(outbox.SendLog("b"));
+  EXPECT_FALSE(outbox.SendResult(result("1.0")));
+  EXPECT_EQ(wakeups, 1);
+  EXPECT_EQ(takeAll(outbox), (Texts{"a", "end"}));
+}
+
+}  // namespace
+}  // namespace vesk::rpc
