@@ -14,10 +14,14 @@ SERVICES_LOG = Path("/run/sandbox/log")
 
 
 def wait_for(condition, what, seconds=60):
-    """Returns the first true value of condition(). The deadline only bounds a failure."""
+    """Returns the first true value of condition(). The deadline only bounds a failure.
+
+    `what` is a text, or a function that makes one when the wait has failed.
+    """
     deadline = time.monotonic() + seconds
     while not (value := condition()):
-        assert time.monotonic() < deadline, f"gave up waiting for {what}"
+        assert time.monotonic() < deadline, \
+            f"gave up waiting for {what() if callable(what) else what}"
         time.sleep(0.02)
     return value
 
