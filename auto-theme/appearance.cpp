@@ -1,0 +1,36 @@
+#include "auto-theme/appearance.h"
+
+#include <giomm/settingsschema.h>
+
+#include "auto-theme/xfconf.h"
+
+namespace tirel::auto_theme {
+namespace {
+
+constexpr char kColorScheme[] = "color-scheme";
+constexpr int kPreferDark = 1;
+constexpr int kPreferLight = 2;
+
+}  // namespace
+
+Appearance::Appearance(Desktop desktop)
+    : desktop_(desktop),
+      interface_(open_settings("org.gnome.desktop.interface")),
+      has_color_scheme_(interface_->property_settings_schema().get_value()->has_key(kColorScheme)) {
+  if (desktop == Desktop::kGnome) {
+    shell_ = open_optional_settings("org.gnome.shell.extensions.user-theme");
+  }
+}
+
+void Appearance::apply(const Glib::ustring& name, bool night) const {
+  const auto theme = Glib::Variant<Glib::ustring>::create(name);
+  if (update_setting(interface_, "gtk-theme", theme) && has_color_scheme_) {
+    const int scheme = night ? kPreferDark : kPreferLight;
+    if (interface_->get_enum(kColorScheme) != scheme) interface_->set_enum(kColorScheme, scheme);
+  }
+  update_setting(interface_, "icon-theme", theme);
+  if (shell_) update_setting(shell_, "name", theme);
+  if (desktop_ == Desktop::kXfce) set_xfconf_theme(name);
+}
+
+}  // namespace tirel::auto_theme

@@ -1,0 +1,49 @@
+#include <giomm/init.h>
+#include <glib-unix.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "auto-theme/auto_theme.h"
+
+namespace tirel::auto_theme {
+namespace {
+
+bool quit_on(int signal, const char* name, GMainLoop* loop) {
+  const auto quit = [](gpointer data) -> gboolean {
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_CONTINUE;
+  };
+  if (g_unix_signal_add(signal, quit, loop) != 0) return true;
+  g_warning("Failed to register %s handler", name);
+  return false;
+}
+
+int run() {
+  AutoTheme theme(parse_desktop(Glib::getenv("XDG_CURRENT_DESKTOP")),
+                  [] { return Glib::DateTime::create_now_local(); });
+  const auto loop = Glib::MainLoop::create();
+  if (!quit_on(SIGINT, "SIGINT", loop->gobj()) || !quit_on(SIGTERM, "SIGTERM", loop->gobj())) {
+    return EXIT_FAILURE;
+  }
+  theme.start();
+  loop->run();
+  // Settings are written in the background, and half a change of theme would stay half done.
+  g_settings_sync();
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+}  // namespace tirel::auto_theme
+
+int main() {
+  Gio::init();
+  try {
+    return tirel::auto_theme::run();
+  } catch (const Glib::Error& error) {
+    g_printerr("tirel-auto-theme: %s\n", error.what().c_str());
+    return EXIT_FAILURE;
+  }
+}
