@@ -1,0 +1,18 @@
+#include "vesk/cli/client/actions.h"
+#include "vesk/cli/client/connection.h"
+#include "vesk/cli/cmdhandler/output.h"
+
+namespace vesk::cli::client {
+
+Result<> Show(const Options& options) {
+  MachineShowRequest request;
+  if (!options.arguments.empty()) request.set_machineid(options.arguments[0]);
+  request.set_full(options.full);
+  return Print(VESK_TRY(Connection().Ask(rpc::kMachineShow, request)).machineinfo());
+}
+
+Result<> List(const Options&) {
+  return Print(VESK_TRY(Connection().Ask(rpc::kMachineList)).machinelist());
+}
+
+}  // namespace vesk::cli::client
