@@ -79,13 +79,18 @@ void Agent::ask_user(const Request& request, const Glib::RefPtr<Gio::AppInfo>& a
     dialog->hide();
     Glib::signal_idle().connect_once([this, dialog] { dialogs_.erase(dialog); });
 
-    const bool authorized = response == Gtk::RESPONSE_YES;
-    permissions_.remember_app(request.desktop_id, authorized, request.level);
-    log(G_LOG_LEVEL_DEBUG, "Stopping client…");
-    if (client) client->stop();
-    request.reply(authorized);
+    conclude(request, client, response == Gtk::RESPONSE_YES);
   });
   dialog->show_all();
+}
+
+void Agent::conclude(const Request& request, const std::optional<GeoClue2Client>& client,
+                     bool authorized) {
+  permissions_.remember_app(request.desktop_id, authorized, request.level);
+  log(G_LOG_LEVEL_DEBUG, "Stopping client…");
+  if (client) client->stop();
+  // GeoClue looks at the location switch before it asks, and not again after the answer.
+  request.reply(authorized && permissions_.max_accuracy_level() != Accuracy::kNone);
 }
 
 }  // namespace ag

@@ -35,6 +35,8 @@ class Agent : public Gtk::Application {
   void authorize_app(const Request& request);
   void ask_user(const Request& request, const Glib::RefPtr<Gio::AppInfo>& app,
                 const std::optional<GeoClue2Client>& client);
+  void conclude(const Request& request, const std::optional<GeoClue2Client>& client,
+                bool authorized);
 
   Permissions permissions_;
   Bus bus_;

@@ -55,7 +55,8 @@ def test_a_missing_required_schema_is_a_clear_error(schema):
     with Session("GNOME", hour=12) as session:
         program = session.start("tirel-auto-theme", env=environment_without(schema))
         assert program.wait() == 1
-        assert program.output == f"tirel-auto-theme: The settings schema '{schema}' is not installed\n"
+        assert program.output == \
+            f"tirel-auto-theme: The settings schema '{schema}' is not installed\n"
 
 
 def test_missing_optional_schemas_are_warnings():

@@ -1,10 +1,12 @@
 """The installed program gets its position from the real GeoClue."""
 
+import subprocess
+
 import desktop
 import geoclue
 import pytest
 from gi.repository import GLib
-from rig import SOURCE_DIR
+from rig import SOURCE_DIR, wait_for
 from themed import DEBUG, OWN, Session
 
 GNOME_SWITCH = "org.gnome.system.location", "enabled"
@@ -21,7 +23,7 @@ def open_session(kind, hour):
 
 
 def announce_change(session, key):
-    """Tells the readers of `key` that it has changed, as an update of the system's defaults does."""
+    """Tells the readers of `key` that it has changed, as new system defaults would."""
     session.bus.emit_signal(None, "/ca/desrt/dconf/Writer/user", "ca.desrt.dconf.Writer", "Notify",
                             GLib.Variant("(sass)", (key, [""], "test")))
 
@@ -98,3 +100,56 @@ def test_switching_off_cancels_a_waiting_request_in_silence():
         assert program.stop() == 0
         assert REFUSED not in program.output
         assert session.setting(OWN, "last-coordinates") == (91, 181)
+
+
+class ScriptedGeoClue:
+    """Takes GeoClue's place: the real one would hold a second position back for an hour."""
+
+    MANAGER = "/org/freedesktop/GeoClue2/Manager"
+    CLIENT = "/org/freedesktop/GeoClue2/Client/1"
+
+    def __init__(self):
+        self._reports = 0
+        self.process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system",
+                                         geoclue.NAME, self.MANAGER, f"{geoclue.NAME}.Manager"])
+        wait_for(lambda: geoclue.ask_bus("NameHasOwner", geoclue.NAME), "the scripted GeoClue")
+        for method in "GetClient", "CreateClient":
+            self._mock(self.MANAGER, "AddMethod", "sssss", "", method, "", "o",
+                       f"ret = '{self.CLIENT}'")
+        self._add(self.CLIENT, "Client", [("Start", "", "", ""), ("Stop", "", "", "")],
+                  Location=GLib.Variant("o", "/"), DesktopId=GLib.Variant("s", ""),
+                  RequestedAccuracyLevel=GLib.Variant("u", 0), TimeThreshold=GLib.Variant("u", 0))
+
+    def _mock(self, path, method, *arguments):
+        return desktop.call(geoclue.bus, geoclue.NAME, path, f"org.freedesktop.DBus.Mock.{method}",
+                            *arguments)
+
+    def _add(self, path, kind, methods, **properties):
+        self._mock(self.MANAGER, "AddObject", "ssa{sv}a(ssss)", path, f"{geoclue.NAME}.{kind}",
+                   properties, methods)
+
+    def report(self, latitude, longitude):
+        wait_for(lambda: self._mock(self.CLIENT, "GetMethodCalls", "s", "Start")[0], "a client")
+        self._reports += 1
+        path = f"{self.CLIENT}/Location/{self._reports}"
+        self._add(path, "Location", [], Latitude=GLib.Variant("d", latitude),
+                  Longitude=GLib.Variant("d", longitude))
+        self._mock(self.CLIENT, "EmitSignal", "sssav", "", "LocationUpdated", "oo",
+                   [GLib.Variant("o", "/"), GLib.Variant("o", path)])
+
+
+def test_follows_later_positions_and_stores_only_new_and_sound_ones(tmp_path):
+    geoclue.stop()
+    with Session("KDE", 12) as session:
+        service = ScriptedGeoClue()
+        program = session.start("tirel-auto-theme", env=DEBUG)
+        with desktop.Traffic(session.bus_address, tmp_path / "session") as traffic:
+            positions = [(10, 20), (10, 20), (95, 20), (10, float("nan")), (-30, 40)]
+            for count, position in enumerate(positions, start=1):
+                service.report(*position)
+                program.wait_for_output(GOT_POSITION, times=count)
+            assert program.stop() == 0
+            assert traffic.count('string "/com/tirel/desktop/auto-theme/last-coordinates"') == 2
+        assert session.setting(OWN, "last-coordinates") == (-30, 40)
+        service.process.kill()
+        service.process.wait()

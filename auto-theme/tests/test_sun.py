@@ -32,7 +32,8 @@ def ephemeris(noon, latitude, longitude):
 
 @pytest.mark.parametrize("zone, latitude, longitude", PLACES)
 def test_within_three_minutes_through_the_year(zone, latitude, longitude):
-    noons = [datetime(2028, 1, 1, 12, tzinfo=ZoneInfo(zone)) + timedelta(days) for days in range(366)]
+    first = datetime(2028, 1, 1, 12, tzinfo=ZoneInfo(zone))
+    noons = [first + timedelta(days) for days in range(366)]
     questions = "".join(f"{zone} {noon.timestamp():.0f} {latitude} {longitude}\n" for noon in noons)
     answers = run(BUILD_DIR / "tests/sun-hours", input=questions).stdout.splitlines()
 

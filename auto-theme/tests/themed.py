@@ -14,7 +14,7 @@ XFCONF = [("xfwm4", "/general/theme"), ("xsettings", "/Net/ThemeName"),
           ("xsettings", "/Net/IconThemeName")]
 DEBUG = {"G_MESSAGES_DEBUG": "tirel-auto-theme"}
 
-# Stands in for the shell extension's. A folder of its own, ahead of the system's, as an extension's is.
+# Stands in for the shell extension's, in a folder that is searched before the system's.
 SHELL_SCHEMA = f"""<schemalist><schema id="{SHELL}" path="/org/gnome/shell/extensions/user-theme/">
   <key name="name" type="s"><default>''</default></key>
 </schema></schemalist>"""

@@ -7,7 +7,7 @@ import pytest
 APPLICATIONS = {
     "org.example.Maps": "Name=Maps\nIcon=web-browser",
     "org.example.Odd": "Name=Tom & <b>Jerry</b> 100%s",
-    "org.example.Weather": "Name=Weather\nIcon=weather-clear",
+    "org.example.Weather": "Name=Weather\nIcon=weather-clear\nNoDisplay=true",
 }
 
 
@@ -28,7 +28,8 @@ def session():
 @pytest.fixture
 def agent(session):
     """The agent, which must get through the test alive and without a critical diagnostic."""
-    program = session.start("tirel-agent-geoclue2", env={"G_MESSAGES_DEBUG": "tirel-agent-geoclue2"})
+    name = "tirel-agent-geoclue2"
+    program = session.start(name, env={"G_MESSAGES_DEBUG": name})
     program.wait_for_output("Adding agent…")
     yield program
     assert program.running

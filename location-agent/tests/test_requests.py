@@ -1,4 +1,4 @@
-"""Calls made straight to the agent's object, as root may: more than GeoClue could be made to ask."""
+"""Calls made straight to the agent's object, as root may, asking more than GeoClue would."""
 
 import re
 from concurrent.futures import ThreadPoolExecutor
@@ -137,6 +137,8 @@ def test_failures_of_the_private_client_do_not_cost_the_answer(session, agent, c
     reply = caller.authorize(MAPS, 4)
     allow = session.find("Allow")
     geoclue.stop()
+    session.set_setting(SCHEMA, "location-enabled", "true")
+    wait_for(lambda: caller.max_level() == 8, "the switch")
     allow.click()
     assert reply.result() == (True, 4)
     assert re.search(r"WARNING.* geoclue\.cpp:\d+: Could not start client: ", agent.output)
@@ -155,7 +157,8 @@ def test_the_level_is_read_only_and_other_users_cannot_ask(caller):
 def test_a_missing_schema_is_a_clear_error(session):
     agent = session.start("tirel-agent-geoclue2", env={"XDG_DATA_DIRS": "/nonexistent"})
     assert agent.wait() == 1
-    assert agent.output == f"tirel-agent-geoclue2: The settings schema '{SCHEMA}' is not installed\n"
+    assert agent.output == \
+        f"tirel-agent-geoclue2: The settings schema '{SCHEMA}' is not installed\n"
 
 
 def test_the_autostart_entry_is_valid():

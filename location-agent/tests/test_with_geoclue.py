@@ -1,5 +1,6 @@
 """An application asks the real GeoClue for the position, and GeoClue asks the agent."""
 
+import desktop
 import geoclue
 import pytest
 from rig import SOURCE_DIR, wait_for
@@ -68,6 +69,18 @@ def test_switching_location_off_stops_running_clients_and_refuses_new_ones(sessi
 
     session.set_setting(SCHEMA, "location-enabled", "true")
     maps.wait_for_output("started", times=2)
+
+
+@pytest.mark.usefixtures("agent")
+def test_switching_location_off_during_the_question_outweighs_the_answer(session, tmp_path):
+    maps = start_maps(session)
+    allow = session.find("Allow")
+    with desktop.Traffic(desktop.SYSTEM_BUS, tmp_path / "system") as traffic:
+        session.set_setting(SCHEMA, "location-enabled", "false")
+        traffic.wait_for_output('"MaxAccuracyLevel"')
+    allow.click()
+    assert maps.wait() == 1
+    wait_until_remembered(session, (True, 4))
 
 
 @pytest.mark.usefixtures("agent")
