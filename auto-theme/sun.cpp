@@ -18,10 +18,11 @@ struct SolarCoordinates {
   double equation_of_time;  ///< Minutes by which a sundial is ahead of mean time.
 };
 
-/// Julian centuries from the epoch J2000 to the local midnight that begins the (UTC) day.
+/// Julian centuries from the epoch J2000 to the midnight that begins the local day.
 double julian_century(const Glib::DateTime& local_time, double zone_hours) {
   const auto origin = Glib::DateTime::create_utc(1900, 1, 1, 0, 0, 0);
-  const Glib::TimeSpan days = local_time.difference(origin) / G_TIME_SPAN_DAY + 2;
+  const Glib::TimeSpan on_local_clock = local_time.difference(origin) + local_time.get_utc_offset();
+  const Glib::TimeSpan days = on_local_clock / G_TIME_SPAN_DAY + 2;
   const double julian_day = static_cast<double>(days) + 2415018.5 - zone_hours / 24;
   return (julian_day - 2451545) / 36525;
 }

@@ -15,6 +15,7 @@ PLACES = [
     ("America/Guayaquil", -0.2, -78.5),
     ("Pacific/Apia", -13.8, -171.8),
     ("Australia/Adelaide", -34.9, 138.6),
+    ("Pacific/Auckland", -46.4, 168.4),
     ("America/Argentina/Ushuaia", -54.8, -68.3),
     ("Atlantic/South_Georgia", -60.0, -27.0),
 ]
@@ -32,11 +33,13 @@ def ephemeris(noon, latitude, longitude):
 
 @pytest.mark.parametrize("zone, latitude, longitude", PLACES)
 def test_within_three_minutes_through_the_year(zone, latitude, longitude):
-    first = datetime(2028, 1, 1, 12, tzinfo=ZoneInfo(zone))
-    noons = [first + timedelta(days) for days in range(366)]
-    questions = "".join(f"{zone} {noon.timestamp():.0f} {latitude} {longitude}\n" for noon in noons)
+    # Early and late in the day the local date is not the UTC date.
+    first = datetime(2028, 1, 1, tzinfo=ZoneInfo(zone))
+    times = [first + timedelta(days, hours=hour) for days in range(366) for hour in (0.5, 23.5)]
+    questions = "".join(f"{zone} {time.timestamp():.0f} {latitude} {longitude}\n" for time in times)
     answers = run(BUILD_DIR / "tests/sun-hours", input=questions).stdout.splitlines()
 
-    for noon, answer in zip(noons, answers, strict=True):
+    for time, answer in zip(times, answers, strict=True):
+        noon = time.replace(hour=12, minute=0, tzinfo=timezone(time.utcoffset()))
         ours = [float(hour) % 24 for hour in answer.split()]
-        assert ours == pytest.approx(ephemeris(noon, latitude, longitude), abs=3 / 60), noon
+        assert ours == pytest.approx(ephemeris(noon, latitude, longitude), abs=3 / 60), time
