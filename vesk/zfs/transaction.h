@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vesk/base/context.h"
+#include "vesk/base/result.h"
+#include "vesk/zfs/libzfs/interface.h"
+#include "vesk/zfs/tree.h"
+
+namespace vesk::zfs {
+
+class Zfs;
+
+enum class Recursive : bool { kNo, kYes };
+enum class SkipExisting : bool { kNo, kYes };
+enum class Force : bool { kNo, kYes };
+
+/// The changes of one request, which stay unless it is cancelled:
+///
+///     auto transaction = zfs.NewTransaction(ctx);
+///     if (auto saved = transaction.Snapshot("before", name, Recursive::kYes); !saved) {
+///       transaction.Cancel();
+///       return saved;
+///     }
+///     return transaction.Done();
+///
+/// An operation that fails takes back its own changes and leaves the earlier ones. Once the caller's
+/// context is cancelled every operation fails, and Done undoes them all. All work, undoing included,
+/// happens on the caller's thread.
+class Transaction {
+ public:
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  /// Calls Done, if nobody has.
+  ~Transaction();
+
+  /// The caller's context, which is also cancelled by Cancel.
+  const vesk::Context& Context() const { return ctx_; }
+
+  /// Undoes every change now, the last first. A step that fails is logged, and the others still run.
+  void Cancel();
+
+  /// Ends the transaction. The changes stay, unless it was cancelled: then they are undone and the
+  /// result is a CancellationError. Any operation but SetProperty is a fatal error afterwards.
+  Result<> Done();
+
+  /// Makes a filesystem, unmounted. With an empty mountpoint it inherits one.
+  Result<> Create(const std::string& name, const std::string& mountpoint,
+                  const std::string& canmount);
+
+  /// Takes `dataset`@`snapshot`, and records the dataset's properties on it.
+  Result<> Snapshot(const std::string& snapshot, const std::string& dataset, Recursive recursive);
+
+  /// Clones the snapshot `name` to its CloneName, with the properties that were local when it was
+  /// taken, but never mounted automatically.
+  Result<> Clone(const std::string& name, const std::string& suffix, SkipExisting skipExisting,
+                 Recursive recursive);
+
+  /// Sets one of the properties of names.h. Unless forced, it leaves an inherited value alone, and
+  /// succeeds.
+  Result<> SetProperty(const std::string& name, const std::string& value,
+                       const std::string& dataset, Force force = Force::kNo);
+
+  /// Promotes a clone and the clones below it, until none of them has an origin.
+  Result<> Promote(const std::string& name);
+
+ private:
+  friend class Zfs;
+  struct Cloning;
+
+  /// Undoes one change. It finds its datasets by name, because a Refresh may have come between.
+  using Revert = std::function<Result<>()>;
+
+  Transaction(Zfs& zfs, const vesk::Context& ctx);
+
+  Result<> checkValid() const;
+  Result<> checkCancelled() const;
+  void registerRevert(Revert revert) { reverts_.push_back(std::move(revert)); }
+  void revertTo(std::size_t kept);
+
+  /// Runs an operation of several changes, and undoes them if it fails.
+  Result<> nestedTransaction(const std::function<Result<>()>& operation);
+
+  /// Caches what was just made on ZFS, and arranges for an undo to destroy it.
+  Result<Record> adopt(libzfs::DZFSInterface& handle);
+
+  Result<> snapshotRecursive(const Dataset& dataset, const std::string& snapshot,
+                             Recursive recursive);
+  Result<> cloneRecursive(const Dataset& snapshot, const Cloning& cloning);
+  Result<> cloneDataset(const Dataset& snapshot, const std::string& target,
+                        SkipExisting skipExisting);
+  Result<> promoteRecursive(Dataset& dataset);
+  Result<> promoteOnce(Dataset& clone);
+
+  Zfs& zfs_;
+  vesk::Context ctx_;
+  CancelFunc cancel_;
+  std::vector<Revert> reverts_;
+  enum class State { kOpen, kCommitted, kUndone } state_ = State::kOpen;
+};
+
+}  // namespace vesk::zfs
