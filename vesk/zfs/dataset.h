@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "vesk/base/result.h"
 
@@ -11,6 +13,9 @@ namespace vesk::zfs {
 
 /// Where a value comes from. A default counts as inherited; kNone is unset or unknown.
 enum class Source : std::uint8_t { kNone, kLocal, kInherited };
+
+/// "", "local" or "inherited".
+std::string_view sourceName(Source source);
 
 struct datasetSources {
   Source Mountpoint{};
@@ -62,7 +67,7 @@ struct Dataset : DatasetProp {
   /// list, so that no walk or removal costs more for a long history.
   List filesystems;
   List snapshots;
-  List::iterator place;
+  std::optional<List::iterator> place;
   std::uint64_t creationOrder = 0;
 };
 

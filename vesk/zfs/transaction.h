@@ -13,6 +13,7 @@
 namespace vesk::zfs {
 
 class Zfs;
+struct Settable;
 
 enum class Recursive : bool { kNo, kYes };
 enum class SkipExisting : bool { kNo, kYes };
@@ -90,11 +91,14 @@ class Transaction {
 
   Result<> snapshotRecursive(const Dataset& dataset, const std::string& snapshot,
                              Recursive recursive);
-  Result<> cloneRecursive(const Dataset& snapshot, const Cloning& cloning);
+  Result<> cloneRecursive(const Dataset& dataset, const Dataset& snapshot, const Cloning& cloning);
   Result<> cloneDataset(const Dataset& snapshot, const std::string& target,
                         SkipExisting skipExisting);
-  Result<> promoteRecursive(Dataset& dataset);
-  Result<> promoteOnce(Dataset& clone);
+  Result<> writeProperty(Dataset& dataset, const Settable& property, const std::string& value);
+  Result<> promoteRecursive(const Dataset& dataset);
+
+  /// Swaps a clone with the dataset that it was made from, whose name is the result.
+  Result<std::string> promoteOnce(const std::string& name);
 
   Zfs& zfs_;
   vesk::Context ctx_;

@@ -31,23 +31,31 @@ class Tree {
   /// The same as a Result, where "." names the root.
   Result<Record> findDatasetByName(std::string_view name) const;
 
+  /// The snapshot of that name on a filesystem, or null.
+  Record findSnapshot(const Dataset& dataset, std::string_view snapshot) const;
+
   /// The clones of a snapshot, in name order.
   std::vector<Record> clonesOf(const std::string& snapshot) const;
 
-  /// Puts a record in the indexes, in place of any other of its name.
-  void enter(const Record& record);
+  /// Once a filesystem at or below `dataset` lacks the snapshot, none below that one may have it.
+  Result<> checkSnapshotHierarchyIntegrity(const Dataset& dataset, std::string_view snapshot,
+                                           bool parentHasIt = true) const;
 
-  /// Enters a record and makes it its parent's last child. If the parent is not cached that is an
-  /// error, and the record can be reached by its name alone.
+  /// Makes a record the last child of `parent`, in place of any other record of its name.
+  void add(const Record& record, Dataset& parent);
+
+  /// The same under the parent that its name gives. If that is not cached it is an error, and the
+  /// record can be reached by its name alone.
   Result<> add(const Record& record);
 
-  /// Takes a record out of the indexes and out of its parent's children.
-  void remove(const Record& record);
+  /// Takes a record out, with all below it.
+  void remove(Record record);
 
   /// Follows a promotion of `promoted`, a clone of the snapshot `base` of `former`.
   void inverseOrigin(Dataset& former, Dataset& promoted, const Dataset& base);
 
  private:
+  void enter(const Record& record);
   void setOrigin(Dataset& clone, std::string origin);
   void moveSnapshot(const Record& snapshot, Dataset& from, Dataset& to);
 

@@ -18,7 +18,6 @@ enum class Prop {
   kCreation = 1,
   kMounted = 6,
   kOrigin = 7,
-  kVolsize = 10,
   kMountpoint = 13,
   kName = 27,
   kCanMount = 28,
@@ -44,6 +43,8 @@ struct Pool {
   std::string Altroot;   ///< "-" when the pool was imported without one.
 };
 
+struct NotFound {};
+
 class DZFSInterface;
 using Handle = std::unique_ptr<DZFSInterface>;
 
@@ -63,7 +64,7 @@ class DZFSInterface {
   virtual Property GetProperty(Prop prop) const = 0;
 
   /// A property that is not set reads "-", from the source "none".
-  virtual Result<Property> GetUserProperty(const std::string& name) const = 0;
+  virtual Result<Property> GetUserProperty(const char* name) const = 0;
 
   /// Orders the snapshots of a dataset exactly, which their creation seconds do not.
   virtual std::uint64_t CreationOrder() const = 0;
@@ -79,10 +80,10 @@ class DZFSInterface {
   /// A new mountpoint, or canmount "off", makes the library unmount and remount datasets. A failure
   /// can leave them unmounted, with or without the new value.
   virtual Result<> SetProperty(Prop prop, const std::string& value) = 0;
-  virtual Result<> SetUserProperty(const std::string& name, const std::string& value) = 0;
+  virtual Result<> SetUserProperty(const char* name, const std::string& value) = 0;
 
   /// Drops the dataset's own value of a user property or of "mountpoint".
-  virtual Result<> InheritProperty(const std::string& name) = 0;
+  virtual Result<> InheritProperty(const char* name) = 0;
 
   /// A failure leaves no clone.
   virtual Result<Handle> Clone(const std::string& target, const NativeProperties& properties) = 0;
@@ -95,6 +96,7 @@ class Interface {
  public:
   virtual ~Interface() = default;
 
+  /// A dataset that does not exist is an error of the kind NotFound.
   virtual Result<Handle> DatasetOpen(const std::string& name) = 0;
 
   /// Visits the root dataset of every imported pool, in the library's order. A faulted pool is left

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "vesk/base/context.h"
+#include "vesk/base/result.h"
+#include "vesk/zfs/libzfs/interface.h"
+#include "vesk/zfs/tree.h"
+
+namespace vesk::zfs {
+
+/// Unix seconds, where the empty text is 0.
+Result<std::int64_t> parseLastUsed(std::string_view text);
+
+/// A record of an opened dataset, with no properties yet.
+Record newRecord(const libzfs::DZFSInterface& handle);
+
+/// Reads a dataset's properties into its record, which a failure leaves as it was. A user property
+/// that cannot be read is logged, and counts as unset.
+///
+/// A user dataset that has its tags only under their former property gets a copy under the present.
+Result<> refreshProperties(const Context& ctx, Dataset& dataset, libzfs::DZFSInterface& handle);
+
+}  // namespace vesk::zfs

@@ -1,0 +1,118 @@
+#include "vesk/zfs/write_properties.h"
+
+#include <algorithm>
+
+#include "vesk/base/format.h"
+#include "vesk/zfs/names.h"
+#include "vesk/zfs/read_properties.h"
+
+namespace vesk::zfs {
+namespace {
+
+using libzfs::Prop;
+
+template <std::string DatasetProp::*kField>
+constexpr Settable text(const char* name, const char* userName, Source datasetSources::*source,
+                        std::optional<Prop> native = {}) {
+  return {name, native, userName, source, [](const DatasetProp& d) { return d.*kField; },
+          [](DatasetProp& d, const std::string& value) { d.*kField = value; }};
+}
+
+using D = DatasetProp;
+using S = datasetSources;
+constexpr Settable kSettable[] = {
+    text<&D::CanMount>(kCanMountProp, kSnapshotCanMountProp, &S::CanMount, Prop::kCanMount),
+    text<&D::CanMount>(kSnapshotCanMountProp, kSnapshotCanMountProp, &S::CanMount),
+    text<&D::Mountpoint>(kMountpointProp, kSnapshotMountpointProp, &S::Mountpoint,
+                         Prop::kMountpoint),
+    text<&D::Mountpoint>(kSnapshotMountpointProp, kSnapshotMountpointProp, &S::Mountpoint),
+    text<&D::BootfsDatasets>(kBootfsDatasetsProp, kBootfsDatasetsProp, &S::BootfsDatasets),
+    text<&D::LastBootedKernel>(kLastBootedKernelProp, kLastBootedKernelProp, &S::LastBootedKernel),
+    {kBootfsProp, std::nullopt, kBootfsProp, &S::BootFS,
+     [](const D& d) { return std::string(d.BootFS ? "yes" : "no"); },
+     [](D& d, const std::string& value) { d.BootFS = value == "yes"; }},
+    {kLastUsedProp, std::nullopt, kLastUsedProp, &S::LastUsed,
+     [](const D& d) { return std::to_string(d.LastUsed); },
+     [](D& d, const std::string& value) { d.LastUsed = parseLastUsed(value).value_or(0); }},
+};
+
+/// "none" and "legacy" are inherited as they are.
+std::string inheritedMountpoint(const Dataset& parent, const Dataset& child) {
+  if (!parent.Mountpoint.starts_with('/')) return parent.Mountpoint;
+  const auto own = child.Name.substr(parent.Name.size());
+  return parent.Mountpoint == "/" ? own : parent.Mountpoint + own;
+}
+
+/// Does in the cache what ZFS does by itself: passes a value down to those who have none.
+void cacheProperty(Dataset& dataset, const Settable& property, const std::string& value,
+                   Source source) {
+  if (dataset.IsSnapshot && property.name == kBootfsDatasetsProp) return;
+  property.set(dataset, value);
+  dataset.sources.*property.source = source;
+
+  for (const auto& child : dataset.filesystems) {
+    const auto childSource = child->sources.*property.source;
+    if (childSource == Source::kLocal || (childSource == Source::kNone && property.native)) continue;
+    cacheProperty(*child, property,
+                  property.native == Prop::kMountpoint ? inheritedMountpoint(dataset, *child) : value,
+                  source == Source::kNone ? Source::kNone : Source::kInherited);
+  }
+}
+
+Result<libzfs::Property> readStored(const Dataset& dataset, const libzfs::DZFSInterface& handle,
+                                    const Settable& property) {
+  if (property.isNativeOn(dataset)) return handle.GetProperty(*property.native);
+  return handle.GetUserProperty(property.userName);
+}
+
+}  // namespace
+
+const Settable& stringToProp(std::string_view name) {
+  const auto* property = std::ranges::find(kSettable, name, &Settable::name);
+  if (property == std::end(kSettable)) Fatal(Sprintf("unsupported property %q", name));
+  return *property;
+}
+
+std::string recordedForm(std::string_view value, Source source) {
+  return Sprintf("%s:%s", value, sourceName(source));
+}
+
+Result<> setProperty(Dataset& dataset, libzfs::DZFSInterface& handle, const Settable& property,
+                     const std::string& value) {
+  if (property.isNativeOn(dataset)) {
+    VESK_TRY(handle.SetProperty(*property.native, value));
+  } else {
+    const auto stored = dataset.IsSnapshot ? recordedForm(value, Source::kLocal) : value;
+    if (property.name == kLastUsedProp) VESK_TRY(parseLastUsed(stored));
+    VESK_TRY(handle.SetUserProperty(property.userName, stored));
+  }
+  cacheProperty(dataset, property, value, Source::kLocal);
+  return {};
+}
+
+Result<SavedProperty> saveProperty(const Dataset& dataset, const libzfs::DZFSInterface& handle,
+                                   const Settable& property) {
+  auto stored = VESK_TRY(readStored(dataset, handle, property));
+  return SavedProperty{property, std::move(stored), property.get(dataset),
+                       dataset.sources.*property.source};
+}
+
+Result<> restoreProperty(Dataset& dataset, libzfs::DZFSInterface& handle,
+                         const SavedProperty& saved) {
+  const auto& property = saved.property;
+  const bool native = property.isNativeOn(dataset);
+  const bool wasLocal = saved.stored.Source == "local";
+
+  if (VESK_TRY(readStored(dataset, handle, property)) != saved.stored) {
+    if (native && (wasLocal || property.native == Prop::kCanMount)) {
+      return setProperty(dataset, handle, property, saved.value);
+    }
+    // An empty value is not the same as none: it would mark a stranger's dataset as one of ours.
+    VESK_TRY(wasLocal ? handle.SetUserProperty(property.userName, saved.stored.Value)
+                      : handle.InheritProperty(native ? kMountpointProp : property.userName));
+  }
+  cacheProperty(dataset, property, saved.value, saved.source);
+  return {};
+}
+
+}  // namespace vesk::zfs
