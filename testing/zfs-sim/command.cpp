@@ -47,7 +47,8 @@ List dataset_properties(const Dataset& dataset) {
   }
   for (const auto& [name, effective] : dataset.effective()) {
     const auto [value, holder] = effective;
-    const auto source = holder == &dataset && value->received ? ZPROP_SOURCE_VAL_RECVD : holder->name;
+    const auto source =
+        holder == &dataset && value->received ? ZPROP_SOURCE_VAL_RECVD : holder->name;
     if (name == "canmount") {
       const std::uint64_t number = std::ranges::find(kCanMount, value->text) - kCanMount.begin();
       add_property(list, std::string(name), number, source);

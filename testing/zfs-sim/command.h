@@ -2,6 +2,7 @@
 
 #include <libnvpair.h>
 #include <sys/dmu.h>
+#undef __init  // A macro there, and a variable in libstdc++.
 
 #include <cstddef>
 #include <cstdint>

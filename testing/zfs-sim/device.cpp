@@ -50,7 +50,7 @@ void pool_get_props(const Call& call) {
 
 void objset_stats(const Call& call) { reply(call.command, call.dataset()); }
 
-template <Dataset::Children Dataset::*kChildren>
+template <Dataset::Children Dataset::* kChildren>
 void list_next(const Call& call) {
   const auto& children = call.dataset().*kChildren;
   const auto next = children.upper_bound(call.command.cookie);

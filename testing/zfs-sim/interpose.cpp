@@ -1,5 +1,5 @@
-// The C library's functions through which libzfs reaches the kernel. What is not about ZFS is passed
-// on to the real ones.
+// The C library's functions through which libzfs reaches the kernel. What is not about ZFS is
+// passed on to the real ones.
 
 // The fortified forms of these functions are inline, and could not be defined here.
 #undef _FORTIFY_SOURCE

@@ -47,8 +47,8 @@ void mount_with_files(Store& store, const std::string& name, const std::string& 
 
 std::optional<std::string> mounted_on(const Store& store, const std::string& directory) {
   const auto& mounts = store.pools().mounts();
-  const auto found = std::ranges::find(mounts.rbegin(), mounts.rend(), tidy(directory),
-                                       &Mount::directory);
+  const auto found =
+      std::ranges::find(mounts.rbegin(), mounts.rend(), tidy(directory), &Mount::directory);
   if (found == mounts.rend()) return {};
   return found->dataset;
 }

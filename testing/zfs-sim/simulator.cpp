@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
-#include <numeric>
 
 #include "testing/zfs-sim/mounts.h"
 #include "testing/zfs-sim/store.h"

@@ -61,8 +61,8 @@ class Simulator {
   /// Enters a filesystem in the mount table, by default at its mountpoint, and touches no file.
   void mount(const std::string& name, const std::string& directory = "");
 
-  /// Mounts it as mount(2) does here: the dataset's own files appear in the directory, and follow it
-  /// to wherever it is mounted next. Snapshots and clones do not copy files.
+  /// Mounts it as mount(2) does here: the dataset's own files appear in the directory, and follow
+  /// it to wherever it is mounted next. Snapshots and clones do not copy files.
   void mount_with_files(const std::string& name, const std::string& directory = "");
   void unmount(const std::string& name);
 
@@ -74,8 +74,8 @@ class Simulator {
   /// The names of all datasets and snapshots, in order.
   std::vector<std::string> list() const;
 
-  /// As `zfs get -Hp` shows "mountpoint", "canmount", "mounted", "origin", "creation", "clones" or a
-  /// user property.
+  /// As `zfs get -Hp` shows "mountpoint", "canmount", "mounted", "origin", "creation", "clones" or
+  /// a user property.
   Property get(const std::string& name, const std::string& property) const;
 
   /// All there is to know, one dataset a line: equal dumps mean equal pools.
@@ -85,8 +85,9 @@ class Simulator {
   std::uint64_t requests(std::optional<Request> kind = {}) const;
   void reset_requests();
 
-  /// Each of the next four sets the one fault, in place of the last. A failed request has no effect.
-  /// libzfs passes over some failures, so an operation may succeed although its fault fired.
+  /// Each of the next four sets the one fault, in place of the last. A failed request has no
+  /// effect. libzfs passes over some failures, so an operation may succeed although its fault
+  /// fired.
   void fail(const Trigger& trigger, int error = EIO);
   void delay(const Trigger& trigger, std::chrono::milliseconds time);
 

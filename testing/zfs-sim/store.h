@@ -36,7 +36,8 @@ struct Controls {
 /// The simulated machine, locked against every other thread and process while this lives.
 ///
 /// The pools are kept as a journal of changes. Each process replays what it has not seen into its
-/// own copy, so a read costs no system call, and a process that is killed leaves no change half made.
+/// own copy, so a read costs no system call, and a process that is killed leaves no change half
+/// made.
 class Store {
  public:
   /// Whether anything has started the simulator in this sandbox. The first Store does.

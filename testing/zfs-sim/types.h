@@ -44,7 +44,7 @@ inline constexpr std::array<std::string_view, 11> kRequestNames = {
 struct Trigger {
   std::uint64_t nth = 1;
   std::optional<Request> kind;
-  std::string name;         ///< The dataset, snapshot or pool that the request is about.
+  std::string name;        ///< The dataset, snapshot or pool that the request is about.
   bool and_later = false;  ///< Every match after the nth meets the fault too.
 };
 

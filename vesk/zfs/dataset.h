@@ -46,7 +46,8 @@ struct DatasetProp {
 struct Dataset;
 
 /// A share in a cached record. Its holder sees every change that the layer makes, a promotion's
-/// renaming included. The record stays valid, and stops changing, once it is destroyed or rescanned.
+/// renaming included. The record stays valid, and stops changing, once it is destroyed or
+/// rescanned.
 using DatasetRef = std::shared_ptr<const Dataset>;
 
 /// One filesystem or snapshot.

@@ -22,7 +22,8 @@ class Walk {
  private:
   void visit(const Dataset& dataset) {
     log::Debugf(ctx_, Untranslated("calculating dependencies for dataset %s"), dataset.Name);
-    auto direct = dataset.IsSnapshot ? dependantsOfSnapshot(dataset) : dependantsOfFilesystem(dataset);
+    auto direct =
+        dataset.IsSnapshot ? dependantsOfSnapshot(dataset) : dependantsOfFilesystem(dataset);
     std::ranges::sort(direct, {}, &Dataset::Name);
     for (const auto& dependant : direct) {
       if (!seen_.insert(dependant->Name).second) continue;
@@ -41,7 +42,8 @@ class Walk {
     return direct;
   }
 
-  void addNamesakes(const Dataset& parent, std::string_view name, std::vector<Record>& direct) const {
+  void addNamesakes(const Dataset& parent, std::string_view name,
+                    std::vector<Record>& direct) const {
     for (const auto& child : parent.filesystems) {
       if (auto namesake = tree_.findSnapshot(*child, name)) {
         log::Debugf(ctx_, Untranslated("found dependency: snapshot child %s"), namesake->Name);

@@ -21,8 +21,8 @@ class NoTransaction {
   const vesk::Context& Context() const { return ctx_; }
 
   /// Destroys a filesystem with the filesystems below it, or a snapshot with its namesakes on the
-  /// filesystems below, deepest first. It refuses at once what has clones, and a filesystem that has
-  /// a snapshot anywhere below it. After a later failure, what was destroyed stays destroyed.
+  /// filesystems below, deepest first. It refuses at once what has clones, and a filesystem that
+  /// has a snapshot anywhere below it. After a later failure, what was destroyed stays destroyed.
   Result<> Destroy(const std::string& name);
 
   /// All that must be destroyed before `dataset` can be, in an order in which it can be.

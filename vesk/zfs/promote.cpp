@@ -45,8 +45,8 @@ Result<std::string> Transaction::promoteOnce(const std::string& name) {
   auto& tree = zfs_.tree_;
   const auto clone = VESK_TRY(Wrap(tree.findDatasetByName(name), "cannot find %q: %v", name));
   const auto& origin = clone->Origin;
-  const auto former = VESK_TRY(
-      Wrap(tree.findDatasetByName(splitSnapshotName(origin).dataset), "cannot find %q: %v", origin));
+  const auto former = VESK_TRY(Wrap(tree.findDatasetByName(splitSnapshotName(origin).dataset),
+                                    "cannot find %q: %v", origin));
   const auto base =
       VESK_TRY(Wrap(tree.findDatasetByName(origin), "cannot find base snapshot %q: %v", origin));
 

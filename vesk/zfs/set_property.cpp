@@ -6,7 +6,8 @@ namespace vesk::zfs {
 namespace {
 
 /// Brings Mounted up to date at and below `dataset`, and lists what is mounted, parents first.
-void refreshMounted(libzfs::Interface& libzfs, Dataset& dataset, std::vector<std::string>& mounted) {
+void refreshMounted(libzfs::Interface& libzfs, Dataset& dataset,
+                    std::vector<std::string>& mounted) {
   dataset.Mounted = libzfs.IsMounted(dataset.Name);
   if (dataset.Mounted) mounted.push_back(dataset.Name);
   for (const auto& child : dataset.filesystems) refreshMounted(libzfs, *child, mounted);
@@ -31,8 +32,13 @@ Result<> remount(libzfs::Interface& libzfs, const std::vector<std::string>& name
 
 Result<> undo(libzfs::Interface& libzfs, Dataset& dataset, const SavedProperty& saved,
               const std::vector<std::string>& wereMounted) {
-  const auto handle = VESK_TRY(libzfs.DatasetOpen(dataset.Name));
-  auto result = restoreProperty(dataset, *handle, saved);
+  const auto restore = [&]() -> Result<> {
+    const auto handle = VESK_TRY(libzfs.DatasetOpen(dataset.Name));
+    return restoreProperty(dataset, *handle, saved);
+  };
+  auto result = restore();
+  // If it was only the remounting that failed, a second look finds the value back, and caches it.
+  if (!result && saved.property.isNativeOn(dataset)) result = restore();
   if (result) result = remount(libzfs, wereMounted);
   refreshMounted(libzfs, dataset, saved.property);
   return result;

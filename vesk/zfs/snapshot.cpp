@@ -38,8 +38,9 @@ Result<> Transaction::snapshotRecursive(const Dataset& dataset, const std::strin
   VESK_TRY(checkCancelled());
   log::Debugf(ctx_, "Trying to snapshot %q", dataset.Name);
   const auto name = dataset.Name + '@' + snapshot;
-  const auto handle = VESK_TRY(Wrap(zfs_.libzfs_->DatasetSnapshot(name, propertiesToRecord(dataset)),
-                                    "couldn't create snapshot %q: %v", name));
+  const auto handle =
+      VESK_TRY(Wrap(zfs_.libzfs_->DatasetSnapshot(name, propertiesToRecord(dataset)),
+                    "couldn't create snapshot %q: %v", name));
   VESK_TRY(adopt(*handle));
   if (recursive == Recursive::kNo) return {};
 

@@ -28,9 +28,9 @@ enum class Force : bool { kNo, kYes };
 ///     }
 ///     return transaction.Done();
 ///
-/// An operation that fails takes back its own changes and leaves the earlier ones. Once the caller's
-/// context is cancelled every operation fails, and Done undoes them all. All work, undoing included,
-/// happens on the caller's thread.
+/// An operation that fails takes back its own changes and leaves the earlier ones. Once the
+/// caller's context is cancelled every operation fails, and Done undoes them all. All work, undoing
+/// included, happens on the caller's thread.
 class Transaction {
  public:
   Transaction(const Transaction&) = delete;
@@ -42,7 +42,8 @@ class Transaction {
   /// The caller's context, which is also cancelled by Cancel.
   const vesk::Context& Context() const { return ctx_; }
 
-  /// Undoes every change now, the last first. A step that fails is logged, and the others still run.
+  /// Undoes every change now, the last first. A step that fails is logged, and the others still
+  /// run.
   void Cancel();
 
   /// Ends the transaction. The changes stay, unless it was cancelled: then they are undone and the

@@ -11,10 +11,14 @@ namespace {
 
 using libzfs::Prop;
 
-template <std::string DatasetProp::*kField>
-constexpr Settable text(const char* name, const char* userName, Source datasetSources::*source,
+template <std::string DatasetProp::* kField>
+constexpr Settable text(const char* name, const char* userName, Source datasetSources::* source,
                         std::optional<Prop> native = {}) {
-  return {name, native, userName, source, [](const DatasetProp& d) { return d.*kField; },
+  return {name,
+          native,
+          userName,
+          source,
+          [](const DatasetProp& d) { return d.*kField; },
           [](DatasetProp& d, const std::string& value) { d.*kField = value; }};
 }
 
@@ -52,10 +56,12 @@ void cacheProperty(Dataset& dataset, const Settable& property, const std::string
 
   for (const auto& child : dataset.filesystems) {
     const auto childSource = child->sources.*property.source;
-    if (childSource == Source::kLocal || (childSource == Source::kNone && property.native)) continue;
-    cacheProperty(*child, property,
-                  property.native == Prop::kMountpoint ? inheritedMountpoint(dataset, *child) : value,
-                  source == Source::kNone ? Source::kNone : Source::kInherited);
+    if (childSource == Source::kLocal || (childSource == Source::kNone && property.native))
+      continue;
+    cacheProperty(
+        *child, property,
+        property.native == Prop::kMountpoint ? inheritedMountpoint(dataset, *child) : value,
+        source == Source::kNone ? Source::kNone : Source::kInherited);
   }
 }
 
@@ -83,7 +89,9 @@ Result<> setProperty(Dataset& dataset, libzfs::DZFSInterface& handle, const Sett
     VESK_TRY(handle.SetProperty(*property.native, value));
   } else {
     const auto stored = dataset.IsSnapshot ? recordedForm(value, Source::kLocal) : value;
-    if (property.name == kLastUsedProp) VESK_TRY(parseLastUsed(stored));
+    if (property.name == kLastUsedProp) {
+      if (const auto seconds = parseLastUsed(stored); !seconds) return seconds.error();
+    }
     VESK_TRY(handle.SetUserProperty(property.userName, stored));
   }
   cacheProperty(dataset, property, value, Source::kLocal);

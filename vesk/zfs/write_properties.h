@@ -15,7 +15,7 @@ struct Settable {
   std::string_view name;
   std::optional<libzfs::Prop> native;
   const char* userName;  ///< Where it is not native, which on a snapshot it never is.
-  Source datasetSources::*source;
+  Source datasetSources::* source;
   std::string (*get)(const DatasetProp&);
   void (*set)(DatasetProp&, const std::string&);
 

@@ -48,6 +48,8 @@ Result<> Adapter::DatasetOpenAll(const Visitor& visit) {
 
 Result<Handle> Adapter::DatasetCreate(const std::string& name, DatasetType type,
                                       const NativeProperties& properties) {
+  VESK_TRY(checkNoNul(name));
+  for (const auto& [prop, value] : properties) VESK_TRY(checkNoNul(value));
   const auto library = VESK_TRY(Library::Open());
   VESK_TRY(library.Check(zfs_create(library.Get(), name.c_str(), static_cast<zfs_type_t>(type),
                                     PropertyList(properties).Get())));
@@ -55,6 +57,7 @@ Result<Handle> Adapter::DatasetCreate(const std::string& name, DatasetType type,
 }
 
 Result<Handle> Adapter::DatasetSnapshot(const std::string& name, const UserProperties& properties) {
+  VESK_TRY(checkNoNul(name));
   const auto library = VESK_TRY(Library::Open());
   VESK_TRY(library.Check(
       zfs_snapshot(library.Get(), name.c_str(), B_FALSE, PropertyList(properties).Get())));

@@ -117,12 +117,11 @@ Result<std::vector<std::string>> dZFSAdapter::Clones() {
 }
 
 Result<> dZFSAdapter::SetProperty(Prop prop, const std::string& value) {
-  const char* name = zfs_prop_to_name(static_cast<zfs_prop_t>(prop));
-  return library_.Check(zfs_prop_set(handle_.get(), name, value.c_str()));
+  return set(zfs_prop_to_name(static_cast<zfs_prop_t>(prop)), value);
 }
 
 Result<> dZFSAdapter::SetUserProperty(const char* name, const std::string& value) {
-  return library_.Check(zfs_prop_set(handle_.get(), name, value.c_str()));
+  return set(name, value);
 }
 
 Result<> dZFSAdapter::InheritProperty(const char* name) {
@@ -130,7 +129,8 @@ Result<> dZFSAdapter::InheritProperty(const char* name) {
 }
 
 Result<Handle> dZFSAdapter::Clone(const std::string& target, const NativeProperties& properties) {
-  VESK_TRY(library_.Check(zfs_clone(handle_.get(), target.c_str(), PropertyList(properties).Get())));
+  VESK_TRY(
+      library_.Check(zfs_clone(handle_.get(), target.c_str(), PropertyList(properties).Get())));
   return OpenNew(library_, target);
 }
 
@@ -139,6 +139,11 @@ Result<> dZFSAdapter::Promote() { return library_.Check(zfs_promote(handle_.get(
 Result<> dZFSAdapter::Destroy() { return library_.Check(zfs_destroy(handle_.get(), B_FALSE)); }
 
 Result<> dZFSAdapter::Mount() { return library_.Check(zfs_mount(handle_.get(), nullptr, 0)); }
+
+Result<> dZFSAdapter::set(const char* name, const std::string& value) {
+  VESK_TRY(checkNoNul(value));
+  return library_.Check(zfs_prop_set(handle_.get(), name, value.c_str()));
+}
 
 Result<> dZFSAdapter::walk(Iterator iterate, const Visitor& visit) {
   struct Walk {

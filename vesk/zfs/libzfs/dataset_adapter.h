@@ -38,6 +38,7 @@ class dZFSAdapter final : public DZFSInterface {
  private:
   using Iterator = int (*)(zfs_handle_t*, zfs_iter_f, void*);
 
+  Result<> set(const char* name, const std::string& value);
   Result<> walk(Iterator iterate, const Visitor& visit);
 
   Library library_;

@@ -64,6 +64,11 @@ Result<Pool> Library::ReadPool(zpool_handle_t* pool) const {
   return Pool{.Capacity = std::move(capacity), .Altroot = std::move(altroot)};
 }
 
+Result<> checkNoNul(const std::string& text) {
+  if (text.contains('\0')) return Fail("%q holds a NUL character", text);
+  return {};
+}
+
 PropertyList::PropertyList(const NativeProperties& properties) {
   for (const auto& [prop, value] : properties) {
     fnvlist_add_string(Get(), zfs_prop_to_name(static_cast<zfs_prop_t>(prop)), value.c_str());

@@ -7,8 +7,8 @@
 
 namespace vesk::zfs::libzfs {
 
-/// A thread's turn with the process's libzfs handle, which is not safe to share. Turns nest, and all
-/// within the outermost one see the same reading of the mount table.
+/// A thread's turn with the process's libzfs handle, which is not safe to share. Turns nest, and
+/// all within the outermost one see the same reading of the mount table.
 class Library {
  public:
   /// Waits for the turn, and opens the library if that has not yet succeeded.
@@ -34,6 +34,9 @@ class Library {
  private:
   Library();
 };
+
+/// Refuses a name or a value that the library would silently cut short at a NUL.
+Result<> checkNoNul(const std::string& text);
 
 /// Properties in the form that the library takes.
 class PropertyList {
