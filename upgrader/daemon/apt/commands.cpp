@@ -1,0 +1,81 @@
+#include "upgrader/daemon/apt/commands.h"
+
+#include <optional>
+
+#include "upgrader/common/error.h"
+#include "upgrader/daemon/pattern.h"
+#include "upgrader/daemon/text.h"
+
+namespace upgrader::daemon::apt {
+namespace {
+
+struct SimulatedInstall {
+  std::string name;
+  bool is_upgrade = false;
+};
+
+std::optional<SimulatedInstall> parse_dependency_line(const std::string& line) {
+  // An upgrade shows the installed version in square brackets.
+  static const Pattern kPattern(R"(^Inst ([a-z0-9+.-]+) (\[[a-zA-Z0-9:.+~-]*\])?)");
+  const auto groups = kPattern.match(line);
+  if (!groups) return std::nullopt;
+  return SimulatedInstall{(*groups)[1], !(*groups)[2].empty()};
+}
+
+std::optional<std::string> parse_autoremove_line(const std::string& line) {
+  static const Pattern kPattern("^Remv ([a-z0-9+.-]+) ");
+  const auto groups = kPattern.match(line);
+  if (!groups) return std::nullopt;
+  return (*groups)[1];
+}
+
+std::vector<SimulatedInstall> simulate_install_with_recommends(const PackageNames& packages,
+                                                               const CommandRunner& run) {
+  // After "--", no name can be taken for an option.
+  std::vector<std::string> command = {"apt-get",    "-o",      "APT::Install-Recommends=yes",
+                                      "--simulate", "install", "--"};
+  command.insert(command.end(), packages.names().begin(), packages.names().end());
+  const auto result = run(command);
+  if (!result.succeeded) return {};
+
+  std::vector<SimulatedInstall> installs;
+  for (const auto& line : split_lines(result.output)) {
+    if (auto install = parse_dependency_line(line)) installs.push_back(std::move(*install));
+  }
+  return installs;
+}
+
+std::string run_autoremove(const std::string& option, const std::string& failure) {
+  auto result = common::run_command({"apt", "autoremove", option});
+  if (!result.succeeded) throw common::io_error(G_IO_ERROR_FAILED, failure + result.errors);
+  return std::move(result.output);
+}
+
+}  // namespace
+
+CommitPackagesList packages_list_with_recommends(CommitPackagesList packages,
+                                                 const PackageNames& blacklist,
+                                                 const CommandRunner& run) {
+  auto wanted = packages.install;
+  wanted.add(packages.upgrade.names());
+  if (wanted.names().empty()) return packages;
+
+  for (const auto& [name, is_upgrade] : simulate_install_with_recommends(wanted, run)) {
+    if (blacklist.contains(name) && !wanted.contains(name)) continue;
+    (is_upgrade ? packages.upgrade : packages.install).add(name);
+  }
+  return packages;
+}
+
+std::vector<std::string> simulate_autoremove() {
+  const auto output = run_autoremove("--simulate", "Simulate Apt AutoRemove Failed, Error: ");
+  std::vector<std::string> names;
+  for (const auto& line : split_lines(output)) {
+    if (auto name = parse_autoremove_line(line)) names.push_back(std::move(*name));
+  }
+  return names;
+}
+
+void autoremove() { run_autoremove("-y", "Apt AutoRemove Failed, Error: "); }
+
+}  // namespace upgrader::daemon::apt

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "upgrader/common/command.h"
+#include "upgrader/daemon/apt/package_lists.h"
+
+// What the package service cannot do is asked of apt's own commands. Each blocks until it has
+// ended.
+namespace upgrader::daemon::apt {
+
+using CommandRunner = std::function<common::CommandResult(const std::vector<std::string>&)>;
+
+/// Adds what installing and upgrading the packages would bring along, recommendations included. A
+/// blacklisted package is never added. If apt-get refuses the request, nothing is.
+CommitPackagesList packages_list_with_recommends(CommitPackagesList packages,
+                                                 const PackageNames& blacklist,
+                                                 const CommandRunner& run = common::run_command);
+
+/// The packages that `autoremove` would remove.
+std::vector<std::string> simulate_autoremove();
+
+/// Removes the packages that nothing needs any longer.
+void autoremove();
+
+}  // namespace upgrader::daemon::apt

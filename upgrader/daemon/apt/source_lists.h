@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace upgrader::daemon::apt {
+
+/// Points the system's source lists at another release and, outside the main list, switches off the
+/// repositories that are not accepted. Returns those, each as "deb LOCATION DIST main,contrib".
+///
+/// A list that changes is kept under its path, a dot and the suffix ("save" for an empty one). The
+/// first failure is thrown: the lists before it stay rewritten, and none is ever half written.
+std::vector<std::string> process_repos(const std::string& from_codename,
+                                       const std::string& to_codename,
+                                       const std::string& backup_suffix);
+
+/// What `process_repos` would return, without touching a file.
+std::vector<std::string> simulate_process_repos(const std::string& from_codename,
+                                                const std::string& to_codename);
+
+/// Moves the backups of that suffix back into place.
+void restore_repos(const std::string& backup_suffix);
+
+}  // namespace upgrader::daemon::apt

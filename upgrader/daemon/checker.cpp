@@ -1,0 +1,194 @@
+#include "upgrader/daemon/checker.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "upgrader/common/daemon_interface.h"
+#include "upgrader/common/delete_file.h"
+#include "upgrader/common/installed_system.h"
+#include "upgrader/common/log.h"
+#include "upgrader/daemon/apt/commands.h"
+#include "upgrader/daemon/apt/service.h"
+#include "upgrader/daemon/apt/source_lists.h"
+#include "upgrader/daemon/files/whole_file.h"
+
+namespace upgrader::daemon {
+namespace {
+
+using common::pack;
+using common::Task;
+
+constexpr const char* kSimulationSuffix = "_tirel-upgrader-simulate";
+constexpr const char* kSimulationList = "/etc/apt/sources.list.d/tirel-upgrader-simulate.list";
+constexpr const char* kBackupSuffix = "upgrade_simulate";
+/// From this release, the check counts blacklisted recommendations like any others.
+constexpr const char* kCodenameWithoutBlacklist = "tolvar";
+
+Signal space_needed(const FileSystemCheck& check) {
+  return {"SpaceNeeded", pack(check.space_needed, check.home_partition_path)};
+}
+
+/// A transaction that frees space needs none.
+std::uint64_t at_least_zero(std::int64_t bytes) { return std::max<std::int64_t>(bytes, 0); }
+
+}  // namespace
+
+Task<Signal> Checker::run() {
+  begin_point(common::ProgressPoint::kChecking);
+  try {
+    auto outcome = co_await run_checks();
+    complete_point();
+    co_return outcome;
+  } catch (const Glib::Error& error) {
+    common::log_critical(error);
+    logger_.fatal_error(error, at_);
+  }
+  if (has_begun_dry_run_) co_await restore();
+  co_return Signal{"ChecksError", pack(logger_.filename())};
+}
+
+Task<Signal> Checker::run_checks() {
+  const auto before = check_space("Checking Filesystem");
+  if (!before.ro_paths.empty()) co_return Signal{"ReadOnly", pack(before.ro_paths)};
+  if (!before.space_needed.empty()) co_return space_needed(before);
+
+  co_await dry_run();
+  co_await restore();
+
+  const auto after = check_space("Checking Space Requirements");
+  co_return after.space_needed.empty() ? checks_passed() : space_needed(after);
+}
+
+FileSystemCheck Checker::check_space(const char* step) {
+  begin_step(step);
+  auto check = check_file_systems(needs_);
+  complete_step();
+  return check;
+}
+
+Signal Checker::checks_passed() const {
+  return {"ChecksPassed", pack(progress_points(instructions_), download_total_, removed_packages_,
+                               removed_source_entries_)};
+}
+
+Task<> Checker::dry_run() {
+  has_begun_dry_run_ = true;
+  for (const auto& file : instructions_.create_files) {
+    std::ranges::copy(files::missing_parent_directories(file.destination),
+                      std::back_inserter(new_directories_));
+  }
+  create_necessary_files(kSimulationSuffix);
+  co_await restart_apt();
+  if (instructions_.has_flatpak_instructions()) {
+    if (!common::is_apt_package_installed("flatpak")) co_await install_flatpak();
+    co_await simulate_applications();
+  }
+  if (changes_release()) process_repos();
+  co_await update_repos();
+  co_await simulate_packages();
+}
+
+Task<> Checker::install_flatpak() {
+  begin_step("Installing Flatpak");
+  co_await apt::Transaction::install({"flatpak"}).run(timer_, log_retries());
+  complete_step();
+}
+
+Task<> Checker::simulate_applications() {
+  begin_step("Simulating Flatpak Transaction");
+  const auto sizes = co_await application_transaction().simulate(flatpak::Installation());
+  download_total_ += sizes.download;
+  needs_.flatpak = sizes.installed;
+  complete_step();
+}
+
+void Checker::process_repos() {
+  begin_step("Processing Apt Repos");
+  removed_source_entries_ =
+      apt::process_repos(version_codename_, instructions_.distro_codename, kBackupSuffix);
+  complete_step();
+}
+
+Task<> Checker::update_repos() {
+  begin_step("Updating Apt Repos");
+  std::string list;
+  for (const auto& repository : instructions_.apt_repos) list += repository.source_line + "\n";
+  files::create_file(kSimulationList, list);
+  co_await apt::Transaction::update().run(timer_, log_retries());
+  complete_step();
+}
+
+Task<> Checker::simulate_packages() {
+  begin_step("Calculating Upgradeable Packages");
+  const auto upgrade = co_await apt::Transaction::dist_upgrade().simulate(timer_, log_retries());
+  complete_step();
+
+  begin_step("Simulating Apt Transaction");
+  apt::PackageNames blacklist;
+  if (version_codename_ != kCodenameWithoutBlacklist) {
+    blacklist.add(instructions_.blacklist_from_apt_install_recommends);
+  }
+  const auto packages = apt::packages_list_with_recommends(
+      apt::CommitPackagesList::for_upgrade(upgrade.dependencies, {}, instructions_.apt_install),
+      blacklist);
+  const auto commit = co_await apt::Transaction::commit(packages).simulate(timer_, log_retries());
+  complete_step();
+
+  summarise(upgrade.dependencies, commit);
+}
+
+void Checker::summarise(const apt::Dependencies& upgrade, const apt::Report& commit) {
+  download_total_ += at_least_zero(commit.download_required);
+  needs_.apt = at_least_zero(commit.space_required);
+
+  apt::PackageNames removed(installed_of(instructions_.postinst_apt_remove));
+  for (const auto* changes : {&upgrade, &commit.dependencies}) {
+    removed.add(changes->remove);
+    removed.add(changes->purge);
+  }
+  removed_packages_ = removed.names();
+  std::ranges::sort(removed_packages_);
+}
+
+Task<> Checker::restore() {
+  begin_step("Restoring System");
+  for (const auto& file : instructions_.create_files) {
+    delete_simulation_file(file.destination + kSimulationSuffix);
+  }
+  delete_simulation_file(kSimulationList);
+  // Only an empty directory goes: one that something else has come to use must stay.
+  for (const auto& directory : new_directories_) rmdir(directory.c_str());
+
+  try {
+    co_await apt::quit_daemon(timer_);
+  } catch (const Glib::Error& error) {
+    restore_error(error);
+  }
+  try {
+    if (changes_release()) apt::restore_repos(kBackupSuffix);
+  } catch (const Glib::Error& error) {
+    restore_error(error);
+  }
+  try {
+    co_await apt::Transaction::update().run(timer_);
+  } catch (const Glib::Error& error) {
+    restore_error(error);
+  }
+  complete_step();
+}
+
+void Checker::delete_simulation_file(const std::string& path) const {
+  try {
+    common::delete_file(path, /*delete_itself=*/true, /*is_directory=*/false);
+  } catch (const Glib::Error& error) {
+    if (!error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) restore_error(error);
+  }
+}
+
+void Checker::restore_error(const Glib::Error& error) const {
+  common::log_warning(error);
+  logger_.error(error, at_);
+}
+
+}  // namespace upgrader::daemon

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "upgrader/daemon/file_system_check.h"
+#include "upgrader/daemon/pipeline.h"
+
+namespace upgrader::daemon {
+
+/// The requirements check: a dry run of the upgrade against the next release's sources. However it
+/// ends, it puts the system back; only the package "flatpak" stays, if it had to be installed.
+class Checker : public Pipeline {
+ public:
+  Checker(UpgradeRequest request, common::Timer& timer)
+      : Pipeline(std::move(request), Logger::Kind::kCheck, timer) {}
+
+  common::Task<Signal> run() override;
+
+ private:
+  common::Task<Signal> run_checks();
+  FileSystemCheck check_space(const char* step);
+  Signal checks_passed() const;
+
+  common::Task<> dry_run();
+  common::Task<> install_flatpak();
+  common::Task<> simulate_applications();
+  void process_repos();
+  common::Task<> update_repos();
+  common::Task<> simulate_packages();
+  void summarise(const apt::Dependencies& upgrade, const apt::Report& commit);
+
+  /// Goes on through every error, which it only logs.
+  common::Task<> restore();
+  void delete_simulation_file(const std::string& path) const;
+  void restore_error(const Glib::Error& error) const;
+
+  bool has_begun_dry_run_ = false;
+  std::vector<std::string> new_directories_;  ///< Made for the simulation's files; innermost first.
+  SpaceNeeds needs_;
+  std::uint64_t download_total_ = 0;
+  std::vector<std::string> removed_packages_;
+  std::vector<std::string> removed_source_entries_;
+};
+
+}  // namespace upgrader::daemon

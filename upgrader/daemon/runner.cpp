@@ -1,0 +1,212 @@
+#include "upgrader/daemon/runner.h"
+
+#include <utility>
+
+#include "upgrader/common/log.h"
+#include "upgrader/daemon/apt/commands.h"
+#include "upgrader/daemon/apt/source_lists.h"
+#include "upgrader/daemon/files/copy_file.h"
+#include "upgrader/daemon/overall_progress.h"
+
+namespace upgrader::daemon {
+namespace {
+
+using common::pack;
+using common::ProgressPoint;
+using common::ProgressStatus;
+using common::Task;
+using namespace std::chrono_literals;
+
+constexpr int kFlatpakRetries = 10;
+constexpr auto kFlatpakRetryDelay = 5s;
+
+}  // namespace
+
+Task<Signal> Runner::run() {
+  logger_.upgrade_started();
+  try {
+    for (const auto point : progress_points(instructions_)) co_await walk(point);
+  } catch (const Glib::Error& error) {
+    logger_.fatal_error(error, at_);
+    common::log_critical(error);
+    co_return Signal{"UpgradeFailed", pack(logger_.filename())};
+  }
+  logger_.upgrade_completed(had_minor_errors_);
+  co_await timer_.nap(2s);
+  const std::string log_path = had_minor_errors_ ? logger_.filename() : "";
+  co_return Signal{"UpgradeComplete",
+                   pack(instructions_.restart_required, had_minor_errors_, log_path)};
+}
+
+Task<> Runner::walk(ProgressPoint point) {
+  begin_point(point);
+  send_({"ProgressPointUpdated", pack(point, ProgressStatus::kWorking)});
+  co_await work_of(point);
+  update_progress(1);
+  complete_point();
+  const bool with_errors = std::exchange(point_had_errors_, false);
+  send_({"ProgressPointUpdated",
+         pack(point, with_errors ? ProgressStatus::kDoneWithErrors : ProgressStatus::kDone)});
+}
+
+Task<> Runner::work_of(ProgressPoint point) {
+  switch (point) {
+    case ProgressPoint::kPreparing:
+      return preparing();
+    case ProgressPoint::kInstallingNewApps:
+      return minor_step("Flatpak", install_applications());
+    case ProgressPoint::kSoftwareChannels:
+      return software_channels();
+    case ProgressPoint::kInstallingUpgrades:
+      return installing_upgrades();
+    case ProgressPoint::kCleaning:
+      return cleaning();
+    case ProgressPoint::kFinishing:
+      return finishing();
+    case ProgressPoint::kChecking:
+      break;
+  }
+  std::abort();
+}
+
+void Runner::update_progress(double fraction_of_point) {
+  const double progress =
+      overall_progress(at_.point, fraction_of_point, instructions_.has_flatpak_instructions());
+  if (progress <= overall_progress_) return;
+  overall_progress_ = progress;
+  send_({"ProgressChanged", pack(progress)});
+}
+
+void Runner::minor_error(const Glib::Error& error) {
+  logger_.error(error, at_);
+  point_had_errors_ = had_minor_errors_ = true;
+  common::log_warning(error);
+}
+
+Task<> Runner::minor_step(const char* name, Task<> work) {
+  begin_step(name);
+  try {
+    co_await work;
+    complete_step();
+  } catch (const Glib::Error& error) {
+    minor_error(error);
+    fail_step();
+  }
+}
+
+Task<> Runner::preparing() {
+  create_necessary_files("");
+  co_await restart_apt();
+  co_await timer_.nap(5s);
+}
+
+Task<> Runner::install_applications() {
+  const flatpak::Installation installation;
+  for (int retries_left = kFlatpakRetries;; --retries_left) {
+    const auto can_retry = [&](const Glib::Error& error) {
+      return retries_left > 0 && flatpak::is_transient(error);
+    };
+    bool retry_pending = false;
+    const flatpak::Observer observer = {
+        .progress_changed = [this](const auto&, double fraction) { update_progress(fraction); },
+        .minor_error =
+            [&](const Glib::Error& error) {
+              retry_pending |= can_retry(error);
+              if (!can_retry(error)) minor_error(error);
+            },
+    };
+    try {
+      co_await application_transaction().run(installation, observer);
+      if (!retry_pending) co_return;
+    } catch (const Glib::Error& error) {
+      if (!can_retry(error)) throw;
+    }
+    co_await timer_.nap(kFlatpakRetryDelay);
+    logger_.retrying(at_);
+  }
+}
+
+Task<> Runner::software_channels() {
+  if (changes_release()) co_await process_repos();
+  if (!instructions_.apt_repos.empty()) co_await add_repos();
+
+  begin_step("Updating Apt Cache");
+  co_await apt::Transaction::update().run(timer_, log_retries());
+  complete_step();
+}
+
+Task<> Runner::process_repos() {
+  begin_step("Processing Repos");
+  apt::process_repos(version_codename_, instructions_.distro_codename, "save");
+  complete_step();
+  co_await timer_.nap(1s);
+  update_progress(instructions_.apt_repos.empty() ? 0.2 : 0.1);
+}
+
+Task<> Runner::add_repos() {
+  begin_step("Adding Repos");
+  for (const auto& repository : instructions_.apt_repos) {
+    co_await apt::Transaction::add_repo(repository).run(timer_);
+  }
+  complete_step();
+  update_progress(0.2);
+}
+
+Task<> Runner::installing_upgrades() {
+  begin_step("Apt > Calculating Upgradeable Packages");
+  const auto upgrade = co_await apt::Transaction::dist_upgrade().simulate(timer_, log_retries());
+  complete_step();
+
+  begin_step("Apt > Committing Upgrades");
+  const apt::PackageNames blacklist(instructions_.blacklist_from_apt_install_recommends);
+  const auto packages = apt::packages_list_with_recommends(
+      apt::CommitPackagesList::for_upgrade(upgrade.dependencies, blacklist,
+                                           instructions_.apt_install),
+      blacklist);
+  auto observer = log_retries();
+  observer.progress_changed = [this](double fraction) { update_progress(fraction); };
+  const auto commit = co_await apt::Transaction::commit(packages).run(timer_, observer);
+  for (const auto& entry : commit.dependencies.install) {
+    const auto name = apt::package_name_only(entry);
+    if (blacklist.contains(name)) packages_to_remove_.push_back(name);
+  }
+  complete_step();
+}
+
+Task<> Runner::cleaning() {
+  const auto unwanted = installed_of(packages_to_remove_);
+  if (!unwanted.empty()) co_await minor_step("Apt Remove", apt_remove(unwanted));
+  if (changes_release()) co_await minor_step("Apt AutoRemove", apt_autoremove());
+  co_await minor_step("Apt Clean", apt_clean());
+  co_await timer_.nap(1s);
+}
+
+Task<> Runner::apt_remove(std::vector<std::string> packages) {
+  co_await apt::Transaction::remove(packages).run(
+      timer_, {.progress_changed = [this](double fraction) { update_progress(fraction / 2); }});
+}
+
+Task<> Runner::apt_autoremove() {
+  try {
+    logger_.log_apt_autoremove(apt::simulate_autoremove());
+  } catch (const Glib::Error& error) {
+    minor_error(error);
+  }
+  apt::autoremove();
+  co_return;
+}
+
+Task<> Runner::apt_clean() { co_await apt::Transaction::clean().run(timer_); }
+
+Task<> Runner::finishing() {
+  try {
+    for (const auto& [source, destination, overwrite] : instructions_.postinst_copy_files) {
+      files::copy_file(source, destination, overwrite, std::bind_front(&Runner::minor_error, this));
+    }
+  } catch (const Glib::Error& error) {
+    minor_error(error);
+  }
+  co_await timer_.nap(1s);
+}
+
+}  // namespace upgrader::daemon

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "upgrader/daemon/pipeline.h"
+
+namespace upgrader::daemon {
+
+/// The upgrade itself. An error that a step throws is fatal: the run stops there and nothing is
+/// undone. A minor error is logged, marks its point and the outcome, and the run goes on.
+class Runner : public Pipeline {
+ public:
+  /// The progress signals go to `send`.
+  Runner(UpgradeRequest request, common::Timer& timer, SignalSender send)
+      : Pipeline(std::move(request), Logger::Kind::kRun, timer), send_(std::move(send)) {}
+
+  common::Task<Signal> run() override;
+
+ private:
+  common::Task<> walk(common::ProgressPoint point);
+  common::Task<> work_of(common::ProgressPoint point);
+  void update_progress(double fraction_of_point);
+  void minor_error(const Glib::Error& error);
+  /// Runs a step whose failure is a minor error.
+  common::Task<> minor_step(const char* name, common::Task<> work);
+
+  common::Task<> preparing();
+
+  common::Task<> install_applications();
+
+  common::Task<> software_channels();
+  common::Task<> process_repos();
+  common::Task<> add_repos();
+
+  common::Task<> installing_upgrades();
+
+  common::Task<> cleaning();
+  common::Task<> apt_remove(std::vector<std::string> packages);
+  common::Task<> apt_autoremove();
+  common::Task<> apt_clean();
+
+  common::Task<> finishing();
+
+  SignalSender send_;
+  double overall_progress_ = 0;
+  bool point_had_errors_ = false;
+  bool had_minor_errors_ = false;
+  /// The instructions' list, and the blacklisted packages that the commit installed anyway.
+  std::vector<std::string> packages_to_remove_ = instructions_.postinst_apt_remove;
+};
+
+}  // namespace upgrader::daemon
