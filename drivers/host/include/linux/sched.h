@@ -1,0 +1,4 @@
+/* The scheduler. */
+#pragma once
+
+void cond_resched(void);
