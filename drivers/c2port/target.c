@@ -2,8 +2,6 @@
  * Conversations with the target. Flash commands pass a byte at a time through
  * one data register; an address read tells whether the target has taken the
  * last byte, and whether it has one to give.
- *
- * "a ?: b" runs b only if a has succeeded, and yields the first error.
  */
 
 #include <linux/delay.h>
@@ -57,22 +55,36 @@ static int c2port_poll_out_ready(struct c2port_device *port)
 
 static int c2port_put(struct c2port_device *port, const u8 *bytes, int count)
 {
-	int err = 0;
-	int i;
+	int err, i;
 
-	for (i = 0; i < count && !err; i++)
-		err = c2port_write_dr(port, bytes[i]) ?:
-							c2port_poll_in_busy(port);
-	return err;
+	for (i = 0; i < count; i++) {
+		err = c2port_write_dr(port, bytes[i]);
+		if (err)
+			return err;
+		err = c2port_poll_in_busy(port);
+		if (err)
+			return err;
+	}
+	return 0;
+}
+
+/* Puts bytes, and waits until the target has acted on them. */
+static int c2port_submit(struct c2port_device *port, const u8 *bytes, int count)
+{
+	int err = c2port_put(port, bytes, count);
+
+	return err ?: c2port_poll_out_ready(port);
 }
 
 static int c2port_get(struct c2port_device *port, u8 *bytes, int count)
 {
-	int i;
+	int err, byte, i;
 
 	for (i = 0; i < count; i++) {
-		int byte = c2port_poll_out_ready(port) ?: c2port_read_dr(port);
-
+		err = c2port_poll_out_ready(port);
+		if (err)
+			return err;
+		byte = c2port_read_dr(port);
 		if (byte < 0)
 			return byte;
 		bytes[i] = byte;
@@ -80,16 +92,18 @@ static int c2port_get(struct c2port_device *port, u8 *bytes, int count)
 	return 0;
 }
 
-/* Sends a command or its arguments, and has the target's verdict on them. */
+/* Submits a command or its arguments, and reads the target's verdict. */
 static int c2port_request(struct c2port_device *port, const u8 *bytes,
 			  int count)
 {
-	u8 verdict;
-	int err;
+	int err = c2port_submit(port, bytes, count);
+	int verdict;
 
-	err = c2port_put(port, bytes, count) ?: c2port_get(port, &verdict, 1);
 	if (err)
 		return err;
+	verdict = c2port_read_dr(port);
+	if (verdict < 0)
+		return verdict;
 	return verdict == C2PORT_ACCEPTED ? 0 : -EBUSY;
 }
 
@@ -110,8 +124,10 @@ int c2port_enable_flash(struct c2port_device *port)
 	int err;
 
 	c2port_write_ar(port, C2PORT_REG_FLASH_CONTROL);
-	err = c2port_write_dr(port, C2PORT_FLASH_KEY_1) ?:
-		      c2port_write_dr(port, C2PORT_FLASH_KEY_2);
+	err = c2port_write_dr(port, C2PORT_FLASH_KEY_1);
+	if (err)
+		return err;
+	err = c2port_write_dr(port, C2PORT_FLASH_KEY_2);
 	if (err)
 		return err;
 
@@ -122,10 +138,9 @@ int c2port_enable_flash(struct c2port_device *port)
 int c2port_erase_flash(struct c2port_device *port)
 {
 	static const u8 arming[] = { 0xde, 0xad, 0xa5 };
+	int err = c2port_command(port, C2PORT_CMD_ERASE);
 
-	return c2port_command(port, C2PORT_CMD_ERASE)		?:
-		       c2port_put(port, arming, sizeof(arming)) ?:
-		       c2port_poll_out_ready(port);
+	return err ?: c2port_submit(port, arming, sizeof(arming));
 }
 
 /* How many of @count bytes at @offset one block command can move. */
@@ -144,9 +159,9 @@ static int c2port_start_block(struct c2port_device *port, u8 command,
 			      u16 address, u8 length)
 {
 	const u8 arguments[] = { address >> 8, address & 0xff, length };
+	int err = c2port_command(port, command);
 
-	return c2port_command(port, command) ?:
-		       c2port_request(port, arguments, sizeof(arguments));
+	return err ?: c2port_request(port, arguments, sizeof(arguments));
 }
 
 int c2port_read_flash(struct c2port_device *port, loff_t offset, u8 *data,
@@ -161,8 +176,10 @@ int c2port_read_flash(struct c2port_device *port, loff_t offset, u8 *data,
 	if (length < 0)
 		return length;
 
-	err = c2port_start_block(port, C2PORT_CMD_READ, offset, length) ?:
-		      c2port_get(port, data, length);
+	err = c2port_start_block(port, C2PORT_CMD_READ, offset, length);
+	if (err)
+		return err;
+	err = c2port_get(port, data, length);
 	return err ?: length;
 }
 
@@ -175,8 +192,9 @@ int c2port_write_flash(struct c2port_device *port, loff_t offset,
 	if (length <= 0)
 		return length;
 
-	err = c2port_start_block(port, C2PORT_CMD_WRITE, offset, length) ?:
-		      c2port_put(port, data, length)			 ?:
-		      c2port_poll_out_ready(port);
+	err = c2port_start_block(port, C2PORT_CMD_WRITE, offset, length);
+	if (err)
+		return err;
+	err = c2port_submit(port, data, length);
 	return err ?: length;
 }

@@ -12,7 +12,7 @@
 /* Page 0, written */
 #define EI_RING_START	   0x01
 #define EI_RING_STOP	   0x02
-#define EI_BOUNDARY	   0x03 /* also read: the last page handed to the host */
+#define EI_BOUNDARY	   0x03 /* also read: the last page the host took */
 #define EI_TX_PAGE	   0x04
 #define EI_TX_COUNT_LO	   0x05
 #define EI_TX_COUNT_HI	   0x06

@@ -50,8 +50,8 @@ static void c2board_c2ck_set(struct c2port_device *port, int level)
 	outb(level, c2board_io(port) + BOARD_C2CK);
 }
 
-static const struct c2port_ops *c2board_fill_ops(
-	struct c2port_ops *ops, const struct c2board_config *config)
+static const struct c2port_ops *c2board_ops(struct c2port_ops *ops,
+					    const struct c2board_config *config)
 {
 	enum c2board_omission omit = config->omission;
 
@@ -74,9 +74,8 @@ int c2board_attach(const struct c2board_config *config, struct c2board **result)
 		return -ENOMEM;
 
 	board->io = config->io;
-	board->port =
-		c2port_device_register(config->name,
-				       c2board_fill_ops(&board->ops, config));
+	board->port = c2port_device_register(config->name,
+					     c2board_ops(&board->ops, config));
 	err = PTR_ERR_OR_ZERO(board->port);
 	if (err)
 		kfree(board);

@@ -36,8 +36,7 @@ module_param(masked, int, 0);
 
 static struct net_device *lanboard_dev;
 
-/* Points the data port at @offset of the card's memory, and returns the port.
- */
+/* Points the data port at @offset of the card's memory, and returns it. */
 static unsigned long lanboard_seek(struct net_device *dev, int offset)
 {
 	struct lanboard *board = netdev_priv(dev);
