@@ -31,6 +31,11 @@ int takeNumber(std::string_view& text, int most) {
 
 /// Reads what follows a "%". `index` becomes the argument that the verb names, if it names one.
 bool takeVerb(std::string_view& text, Verb& verb, std::size_t& index) {
+  auto rest = text;
+  if (const int position = takeNumber(rest, kMaxWidth); position > 0 && take(rest, '$')) {
+    index = position - 1;
+    text = rest;
+  }
   for (;;) {
     if (take(text, '+')) {
       verb.plus = true;
@@ -44,11 +49,6 @@ bool takeVerb(std::string_view& text, Verb& verb, std::size_t& index) {
   }
   verb.width = takeNumber(text, kMaxWidth);
   if (take(text, '.')) verb.precision = takeNumber(text, kMaxPrecision);
-  if (take(text, '[')) {
-    const int position = takeNumber(text, kMaxWidth);
-    if (position == 0 || !take(text, ']')) return false;
-    index = position - 1;
-  }
   if (text.empty() || !std::string_view("dfqstvwx").contains(text[0])) return false;
   verb.letter = text[0];
   text.remove_prefix(1);

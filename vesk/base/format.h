@@ -94,7 +94,7 @@ std::string VSprintf(std::string_view format, FormatArgs args);
 ///     %v %s %d %t %w   the value, plainly; "%+v" adds an Error's detail
 ///     %q               in double quotes, with escapes
 ///     %x %f            hexadecimal; fixed point, as in "%.2f"
-///     %-36s %010d      padded to a width; "%[2]s" takes the second argument; "%%" is "%"
+///     %-36s %010d      padded to a width; "%2$s" takes the second argument; "%%" is "%"
 ///
 /// Values are texts, numbers, flags, Errors, paths, durations ("1m0s"), anything that has a
 /// `String()`, and ranges of these ("[a b]"). No format is an error: a verb without an argument

@@ -40,9 +40,9 @@ TEST(Sprintf, ShowsAnErrorsDetailOnlyWhenAsked) {
 }
 
 TEST(Sprintf, IsHarmlessWhateverATranslationHolds) {
-  EXPECT_EQ(Sprintf("%[2]s %[1]d %s", 1, "b"), "b 1 b");
+  EXPECT_EQ(Sprintf("%2$s %1$d %s", 1, "b"), "b 1 b");
   EXPECT_EQ(Sprintf("%d %s", "text", 3), "text 3");
-  EXPECT_EQ(Sprintf("%s %s %n %[0]s %[9]s %[1 %", "a"), "a %s %n %[0]s %[9]s %[1 %");
+  EXPECT_EQ(Sprintf("%s %s %n %0$s %9$s %1$ %", "a"), "a %s %n %0$s %9$s %1$ %");
   EXPECT_EQ(Sprintf("none", "a", "b"), "none");
   EXPECT_LT(Sprintf("%99999999999999s %.99999999999f", "a", 1e308).size(), 1000);
 }
