@@ -1,4 +1,4 @@
-"""The client's patience. This takes its real half minute, asleep, so every case shares that wait."""
+"""The client's patience. It takes a real half minute, asleep, so all cases share one wait."""
 
 import subprocess
 import threading
@@ -19,13 +19,17 @@ def test_only_a_daemon_that_falls_silent_is_given_up(daemon):
             if request.get("machineId") == "busy":
                 yield {"log": "."}
 
-    daemon.script = script
-    daemon.before_header = lambda request: request.get("machineId") == "starting" and released.wait()
+    def before_header(request):
+        if request.get("machineId") == "starting":
+            released.wait()
+
+    daemon.script, daemon.before_header = script, before_header
 
     # A daemon that is still starting, one that sends keep-alives, a result that nobody reads yet,
     # and a trace. They begin before the silent call, so they have waited longer when it fails.
     lines = ["show starting", "show busy", "show long", "service trace -o /dev/null"]
-    patient = [subprocess.Popen(["veskctl", *line.split()], stdout=subprocess.PIPE) for line in lines]
+    commands = [["veskctl", *line.split()] for line in lines]
+    patient = [subprocess.Popen(command, stdout=subprocess.PIPE) for command in commands]
     try:
         wait_for(lambda: len(daemon.calls) == len(lines), "the patient clients")
         began = time.monotonic()
