@@ -60,6 +60,11 @@ void Remote(const Context& ctx, const Message& format, FormatArgs args) {
   }
 }
 
+bool IsShown(const Context& ctx, Level level) {
+  const auto* request = ctx.Get<RequestInfo>();
+  return level <= GetLevel() || (request != nullptr && level <= request->level);
+}
+
 void Debug(const Context& ctx, std::string_view text) { Debugf(ctx, Untranslated("%s"), text); }
 
 void Info(const Context& ctx, std::string_view text) { Infof(ctx, Untranslated("%s"), text); }

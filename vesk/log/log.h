@@ -16,6 +16,9 @@ namespace vesk::log {
 void Log(const Context& ctx, Level level, const Message& format, FormatArgs args);
 void Remote(const Context& ctx, const Message& format, FormatArgs args);
 
+/// Whether the requester or the process would show a line of this level.
+bool IsShown(const Context& ctx, Level level);
+
 template <class... Args>
 void Debugf(const Context& ctx, MessageOf<sizeof...(Args)> format, const Args&... args) {
   Log(ctx, Level::kDebug, format, {FormatArg(args)...});

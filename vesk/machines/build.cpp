@@ -1,0 +1,78 @@
+#include "vesk/machines/build.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "vesk/machines/cmdline.h"
+
+namespace vesk::machines {
+namespace {
+
+/// By depth, then by name: parents come before children, and a filesystem before its snapshots.
+DatasetList inDatasetOrder(const std::vector<zfs::DatasetRef>& records) {
+  struct Entry {
+    std::ptrdiff_t depth;
+    std::string_view name;
+    const zfs::Dataset* dataset;
+    auto operator<=>(const Entry&) const = default;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(records.size());
+  for (const auto& record : records) {
+    entries.push_back({std::ranges::count(record->Name, '/'), record->Name, record.get()});
+  }
+  std::ranges::sort(entries);
+
+  DatasetList datasets;
+  datasets.reserve(entries.size());
+  for (const auto& entry : entries) datasets.push_back(entry.dataset);
+  return datasets;
+}
+
+/// The datasets of every system state, then the mountable boot datasets that none of them took.
+DatasetList systemDatasetsOf(const Model& model, const DatasetList& boot) {
+  DatasetList datasets;
+  std::unordered_set<const zfs::Dataset*> taken;
+  forEachSystemState(model, [&](const Machine&, const State& state) {
+    for (const auto& [root, group] : state.Datasets) {
+      append(datasets, group);
+      if (root != state.ID) taken.insert(group.begin(), group.end());
+    }
+  });
+  for (const auto* dataset : boot) {
+    if (dataset->CanMount != "off" && !taken.contains(dataset)) datasets.push_back(dataset);
+  }
+  return datasets;
+}
+
+/// Sets `current` and `booted`. A snapshot is never run itself: the early boot has cloned it and
+/// mounted the clone at "/", so the state to look for is the one mounted there.
+void findFromRoot(std::string_view root, Model& model) {
+  const bool snapshot = root.contains('@');
+  forEachSystemState(model, [&](const Machine& machine, const State& state) {
+    const bool matches =
+        snapshot ? state.root().Mounted && state.root().Mountpoint == "/" : state.ID == root;
+    if (matches && !model.current) {
+      model.current = &machine;
+      model.booted = &state;
+    }
+  });
+}
+
+}  // namespace
+
+Model buildModel(const Context& ctx, std::vector<zfs::DatasetRef> records, std::string cmdline) {
+  Model model;
+  model.cmdline = std::move(cmdline);
+  model.records = std::move(records);
+
+  const Leftovers leftovers = populate(ctx, inDatasetOrder(model.records), model);
+  linkUsers(ctx, leftovers.users, model);
+  attachBootDatasets(leftovers.boot, model);
+  model.allSystemDatasets = systemDatasetsOf(model, leftovers.boot);
+  for (auto& [id, machine] : model.all) machine.PersistentDatasets = model.allPersistentDatasets;
+  findFromRoot(bootParametersFromCmdline(model.cmdline).root, model);
+  return model;
+}
+
+}  // namespace vesk::machines

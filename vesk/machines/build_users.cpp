@@ -1,0 +1,163 @@
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "vesk/log/log.h"
+#include "vesk/machines/build.h"
+#include "vesk/machines/names.h"
+#include "vesk/machines/origins.h"
+#include "vesk/machines/tags.h"
+
+namespace vesk::machines {
+namespace {
+
+/// A user dataset that lies below no other, with its descendants.
+struct UserRoot {
+  const zfs::Dataset* dataset;
+  DatasetList descendants;
+  std::string_view origin;       ///< Where its chain of clones began, if it has one.
+  std::vector<Machine*> owners;  ///< The machines that have it as a state.
+};
+
+using UserRoots = std::map<std::string_view, UserRoot>;
+
+UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
+  UserRoots roots;
+  DatasetList datasets;
+  for (const auto* dataset : users) {
+    if (dataset->CanMount == "off") continue;
+    UserRoot* above = nullptr;
+    forEachParent(dataset->Name, [&](std::string_view name) {
+      if (const auto found = roots.find(name); found != roots.end()) above = &found->second;
+    });
+    if (above) {
+      above->descendants.push_back(dataset);
+    } else {
+      roots.emplace_hint(roots.end(), dataset->Name, UserRoot{.dataset = dataset});
+      datasets.push_back(dataset);
+    }
+  }
+
+  const Origins origins(datasets);
+  for (auto& [name, root] : roots) {
+    root.origin = origins.resolveOrigin(ctx, *root.dataset).value_or("");
+  }
+  return roots;
+}
+
+std::string stateKey(const zfs::Dataset& root, std::string systemID) {
+  if (root.IsSnapshot || !root.BootfsDatasets.contains(',')) return root.Name;
+  std::ranges::replace(systemID, '/', '.');
+  std::ranges::replace(systemID, '_', '-');
+  return root.Name + "-" + systemID;
+}
+
+class UserLinker {
+ public:
+  UserLinker(const Context& ctx, const DatasetList& users, Model& model)
+      : ctx_(ctx), model_(model), roots_(getRootDatasets(ctx, users)) {
+    forEachSystemState(model, [&](Machine& machine, State& state) {
+      byID_.emplace(state.ID, System{&machine, &state});
+      if (state.isSnapshot()) bySnapshotName_[snapshotPart(state.ID)].push_back({&machine, &state});
+    });
+  }
+
+  /// Each step can attach to what the one before it attached.
+  void run() {
+    for (auto& [name, root] : roots_) {
+      root.dataset->IsSnapshot ? linkBySnapshotName(root) : linkByTags(root);
+      if (!root.owners.empty()) list(root, model_.allUsersDatasets);
+    }
+    attachOrigins();
+    for (auto& [name, root] : roots_) {
+      if (root.owners.empty() && !root.dataset->IsSnapshot) attachLike(root.origin, root);
+    }
+    for (auto& [name, root] : roots_) {
+      if (root.owners.empty() && root.dataset->IsSnapshot) attachLike(datasetPart(name), root);
+    }
+  }
+
+ private:
+  struct System {
+    Machine* machine;
+    State* state;
+  };
+
+  void linkBySnapshotName(UserRoot& root) {
+    for (const auto& system : bySnapshotName_[snapshotPart(root.dataset->Name)]) {
+      link(system, root, root.descendants);
+    }
+  }
+
+  void linkByTags(UserRoot& root) {
+    for (const auto id : namesInBootfsDatasets(root.dataset->BootfsDatasets)) {
+      const auto system = byID_.find(id);
+      if (system == byID_.end()) continue;
+      DatasetList tagged = root.descendants;
+      std::erase_if(tagged, [&](const zfs::Dataset* dataset) {
+        return !std::ranges::binary_search(namesInBootfsDatasets(dataset->BootfsDatasets), id);
+      });
+      link(system->second, root, tagged);
+    }
+  }
+
+  void link(const System& system, UserRoot& root, const DatasetList& descendants) {
+    State& state = addUserState(*system.machine, system.state->ID, root, descendants);
+    state.linkedTo = system.state;
+    system.state->Users[std::string(userFromDatasetName(state.ID))] = &state;
+    if (!root.origin.empty()) origins_.emplace(system.machine->ID, root.origin);
+  }
+
+  /// A machine needs the filesystems that its users' states descend from, tagged for it or not.
+  void attachOrigins() {
+    for (const auto& [id, name] : origins_) {
+      Machine& machine = *byID_.at(id).machine;
+      UserRoot& root = roots_.at(name);
+      if (std::ranges::count(root.owners, &machine) > 0) continue;
+      if (root.owners.empty()) list(root, model_.allUsersDatasets);
+      addUserState(machine, "", root, root.descendants);
+    }
+  }
+
+  /// Gives a root that no system state links to the machines that have its relative.
+  void attachLike(std::string_view relative, UserRoot& root) {
+    if (const auto found = roots_.find(relative); found != roots_.end()) {
+      for (Machine* machine : found->second.owners)
+        addUserState(*machine, "", root, root.descendants);
+    }
+    if (root.owners.empty()) {
+      log::Infof(ctx_, "Couldn't find any association for user dataset %s", root.dataset->Name);
+    }
+    list(root, root.owners.empty() ? model_.unmanagedDatasets : model_.allUsersDatasets);
+  }
+
+  State& addUserState(Machine& machine, const std::string& systemID, UserRoot& root,
+                      const DatasetList& descendants) {
+    State& state = model_.userStates.emplace_back(*root.dataset);
+    append(state.Datasets.at(state.ID), descendants);
+    auto& states = machine.AllUsersStates[std::string(userFromDatasetName(state.ID))];
+    states.insert_or_assign(states.end(), stateKey(*root.dataset, systemID), &state);
+    if (std::ranges::count(root.owners, &machine) == 0) root.owners.push_back(&machine);
+    return state;
+  }
+
+  static void list(const UserRoot& root, DatasetList& datasets) {
+    datasets.push_back(root.dataset);
+    append(datasets, root.descendants);
+  }
+
+  const Context& ctx_;
+  Model& model_;
+  UserRoots roots_;
+  std::unordered_map<std::string_view, System> byID_;
+  std::unordered_map<std::string_view, std::vector<System>> bySnapshotName_;
+  std::set<std::pair<std::string_view, std::string_view>> origins_;  ///< Machine ID and root name.
+};
+
+}  // namespace
+
+void linkUsers(const Context& ctx, const DatasetList& users, Model& model) {
+  UserLinker(ctx, users, model).run();
+}
+
+}  // namespace vesk::machines

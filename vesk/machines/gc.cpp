@@ -1,0 +1,66 @@
+#include "vesk/log/log.h"
+#include "vesk/machines/machines.h"
+#include "vesk/machines/names.h"
+#include "vesk/machines/remove.h"
+#include "vesk/machines/retention.h"
+#include "vesk/machines/unmanaged.h"
+
+namespace vesk::machines {
+namespace {
+
+void logSystemFailure(const Context& ctx, const State& state, const Error& error) {
+  log::Errorf(ctx, "Couldn't fully destroy state %s: %v\nPutting it in keep list.", state.ID,
+              error);
+}
+
+void logUserFailure(const Context& ctx, const State& state, const Error& error) {
+  log::Errorf(ctx, "Couldn't fully destroy user state %s: %v.\nPutting it in keep list.", state.ID,
+              error);
+}
+
+/// The home that these are snapshots of may lose its last link to a machine during the collection.
+std::set<std::string> userSnapshotsNamedByHand(const Model& model) {
+  std::set<std::string> names;
+  for (const auto* dataset : model.allUsersDatasets) {
+    if (isNamedByHand(dataset->Name)) names.insert(dataset->Name);
+  }
+  return names;
+}
+
+}  // namespace
+
+Result<> Machines::GC(const Context& ctx, bool all) {
+  const auto rescan = [&] {
+    return Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v"));
+  };
+  Retention retention(ctx, model_, conf_.History, time_->Now(), all);
+  const auto spared = all ? std::set<std::string>() : userSnapshotsNamedByHand(model_);
+
+  // True if another pass is due. A state that is selected goes or is kept from then on, so the
+  // passes come to an end.
+  const auto removeAll = [&](const Retention::States& selected, auto logFailure) -> Result<bool> {
+    if (selected.empty()) return false;
+    for (const State* state : selected) {
+      log::Infof(ctx, "Selecting state to remove: %s", state->ID);
+      if (const auto removed = remove(ctx, z_, *state); !removed) {
+        logFailure(ctx, *state, removed.error());
+        retention.keep(*state);
+      }
+    }
+    VESK_TRY(rescan());
+    return true;
+  };
+
+  // System states go first, because they protect the user states that are linked to them.
+  for (int pass = 1; VESK_TRY(removeAll(retention.selectSystemStates(pass), logSystemFailure));
+       ++pass) {
+    log::Debugf(ctx, "System have changes, rerun system GC");
+  }
+  for (int pass = 1; VESK_TRY(removeAll(retention.selectUserStates(pass), logUserFailure));
+       ++pass) {
+    log::Debugf(ctx, "Users states have changes, rerun user GC");
+  }
+  return collectUnmanagedUserDatasets(z_.NewNoTransaction(ctx), model_, spared, rescan);
+}
+
+}  // namespace vesk::machines

@@ -1,0 +1,70 @@
+#include "vesk/log/log.h"
+#include "vesk/machines/names.h"
+#include "vesk/machines/retention.h"
+
+namespace vesk::machines {
+
+bool Retention::keepsSystemState(const State& state, std::int64_t position) const {
+  if (keepList_.contains(state.ID)) return true;
+  if (position < keepLast_) {
+    log::Debugf(ctx_, "Keeping snapshot %v as it's in the last %d snapshots", state.ID, keepLast_);
+    return true;
+  }
+  return hasSnapshots(state) || isKeptByName(state) || hasClones(state) || isInUse(state);
+}
+
+bool Retention::keepsUserState(const State& state, std::int64_t position,
+                               const std::unordered_set<std::string_view>& systemSnapshots) const {
+  if (keepList_.contains(state.ID)) return true;
+  if (position < keepLast_) {
+    log::Debugf(ctx_, "Keeping %v as it's in the last %d snapshots", state.ID, keepLast_);
+    return true;
+  }
+  if (hasSnapshots(state) || isKeptByName(state)) return true;
+  if (!state.isSnapshot() && state.linkedToSystemState()) {
+    log::Debugf(ctx_, "Keeping %v as it's not a snapshot and associated to a system state",
+                state.ID);
+    return true;
+  }
+  if (state.isSnapshot() && systemSnapshots.contains(snapshotPart(state.ID))) {
+    log::Debugf(ctx_, "Keeping as snapshot %v is associated to a system snapshot", state.ID);
+    return true;
+  }
+  return hasClones(state) || isInUse(state);
+}
+
+bool Retention::hasSnapshots(const State& state) const {
+  bool found = false;
+  for (const auto& [root, group] : state.Datasets) {
+    if (!group.front()->HasSnapshotInHierarchy()) continue;
+    log::Debugf(ctx_, "Keeping %v as it has a snapshot in its child hierarchy", state.ID);
+    found = true;
+  }
+  return found;
+}
+
+bool Retention::isKeptByName(const State& state) const {
+  if (all_ || !isNamedByHand(state.ID)) return false;
+  log::Debugf(ctx_, "Keeping snapshot %v as it's not a vesk one", state.ID);
+  return true;
+}
+
+bool Retention::hasClones(const State& state) const {
+  for (const auto* dataset : state.getDatasets()) {
+    const auto clones = clones_.find(dataset->Name);
+    if (clones == clones_.end() || clones->second.empty()) continue;
+    log::Debugf(ctx_, "Keeping snapshot %v as at least %s dataset has dependencies", state.ID,
+                dataset->Name);
+    return true;
+  }
+  return false;
+}
+
+// A clone that was booted and is not yet committed has no time, and looks like the oldest of all.
+bool Retention::isInUse(const State& state) const {
+  if (!model_.isInUse(state)) return false;
+  log::Debugf(ctx_, "Keeping %v as the system is running on it", state.ID);
+  return true;
+}
+
+}  // namespace vesk::machines

@@ -1,0 +1,31 @@
+#include "vesk/machines/model.h"
+
+#include <algorithm>
+
+#include "vesk/machines/cmdline.h"
+#include "vesk/machines/names.h"
+
+namespace vesk::machines {
+namespace {
+
+/// Destroying a group takes everything below its root, whichever state that belongs to.
+bool overlaps(const State& doomed, const State& needed) {
+  return std::ranges::any_of(needed.getDatasetsWithUsers(), [&](const zfs::Dataset* dataset) {
+    return std::ranges::any_of(doomed.Datasets, [&](const auto& group) {
+      return dataset->Name == group.first || isChild(group.first, dataset->Name);
+    });
+  });
+}
+
+}  // namespace
+
+DatasetList Model::bootedUsersDatasets() const {
+  const State* owner = bootParametersFromCmdline(cmdline).revertUserData ? booted : current;
+  return owner->getUsersDatasets();
+}
+
+bool Model::isInUse(const State& state) const {
+  return current && (overlaps(state, *booted) || overlaps(state, *current));
+}
+
+}  // namespace vesk::machines

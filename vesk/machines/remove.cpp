@@ -1,0 +1,125 @@
+#include "vesk/machines/remove.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "vesk/base/text.h"
+#include "vesk/log/log.h"
+#include "vesk/machines/changes.h"
+#include "vesk/machines/dependencies.h"
+#include "vesk/machines/machines.h"
+
+namespace vesk::machines {
+namespace {
+
+Result<> untag(const Context& ctx, zfs::Zfs& z, const State& state, std::string_view id) {
+  log::Debugf(ctx, "Untagging all datasets\n");
+  return inTransaction(ctx, z, [&](zfs::Transaction& transaction) -> Result<> {
+    for (const auto* dataset : state.getDatasets()) {
+      std::ignore = VESK_TRY(removeTag(transaction, *dataset, id));
+    }
+    return {};
+  });
+}
+
+void logDependencies(const Context& ctx, const StateToDeps& deps) {
+  log::Debugf(ctx, Untranslated("Depending states found:"));
+  for (const auto& entry : deps.stateDeps) {
+    log::Debugf(ctx, Untranslated("    - %s"), entry.state->ID);
+  }
+  log::Debugf(ctx, Untranslated("Depending datasets found:"));
+  for (const auto* dataset : deps.datasetDeps) {
+    log::Debugf(ctx, Untranslated("    - %s"), dataset->Name);
+  }
+}
+
+std::string describe(const StateWithLinkedState& entry) {
+  const State& state = *entry.state;
+  std::string reason;
+  if (!entry.linkedStateID.empty()) {
+    reason = " " + Translatef("to unlink from %s", entry.linkedStateID);
+  } else if (const auto tags = tagsOf(state); !tags.empty()) {
+    reason = " " + Translatef("to remove. Currently linked to %s", Join(tags, ", "));
+  }
+  const Time time = state.LastUsed();
+  return Translatef("  - %s (%s)%s\n", state.ID,
+                    time == kZeroTime ? Translatef("No timestamp") : dateText(time), reason);
+}
+
+/// What the removal does beyond what was asked for; empty if nothing.
+std::string consequences(const State& state, const StateToDeps& deps) {
+  const auto& [states, datasets] = deps;
+  std::string text;
+  if (const State* parent = state.parentSystemState()) {
+    text += Translatef("%s will be detached from system state %s\n", state.ID, parent->ID);
+  }
+  if (states.size() > state.Users.size() + 1) {
+    text += Translatef("%s has a dependency linked to some states:\n", state.ID);
+    for (auto entry = states.rbegin() + 1; entry != states.rend(); ++entry)
+      text += describe(*entry);
+  }
+  if (!datasets.empty()) text += Translatef("%s has a dependency on some datasets:\n", state.ID);
+  for (auto dataset = datasets.rbegin(); dataset != datasets.rend(); ++dataset) {
+    text += Translatef("  - %s\n", (*dataset)->Name);
+  }
+  return text;
+}
+
+void announce(const Context& ctx, const StateToDeps& deps) {
+  for (const auto* dataset : deps.datasetDeps) {
+    log::RemotePrintf(ctx, "Deleting dataset %s\n", dataset->Name);
+  }
+  for (const auto& entry : deps.stateDeps) {
+    log::RemotePrintf(ctx, "Deleting state %s\n", entry.state->ID);
+  }
+}
+
+Result<> removeAll(const Context& ctx, zfs::Zfs& z, const StateToDeps& deps) {
+  for (const auto* dataset : deps.datasetDeps) {
+    VESK_TRY(Wrap(z.NewNoTransaction(ctx).Destroy(dataset->Name), "Couldn't remove dataset %s: %v",
+                  dataset->Name));
+  }
+  for (const auto& [state, linkedID] : deps.stateDeps) {
+    VESK_TRY(Wrap(remove(ctx, z, *state, linkedID), "Couldn't remove state %s: %v", state->ID));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string_view linkedID) {
+  log::Debugf(ctx, "Removing state %s. linkedStateID: %s\n", state.ID, linkedID);
+  if (!linkedID.empty()) return state.isSnapshot() ? Result<>() : untag(ctx, z, state, linkedID);
+
+  for (const auto& [user, home] : state.Users) VESK_TRY(remove(ctx, z, *home, state.ID));
+  for (const auto& [root, group] : state.Datasets) {
+    log::Debugf(ctx, Untranslated("Destroying %s\n"), root);
+    VESK_TRY(Wrap(z.NewNoTransaction(ctx).Destroy(root), "Couldn't destroy %s: %v", root));
+  }
+  return {};
+}
+
+Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const std::string& user,
+                               bool force, bool dryRun) {
+  const State& state = *VESK_TRY(Wrap(model_.IDToState(ctx, id, user), "Couldn't find state: %v"));
+  const StateToDeps deps = getDependencies(z_.NewNoTransaction(ctx), model_, state);
+  if (std::ranges::any_of(deps.stateDeps, [&](const StateWithLinkedState& entry) {
+        return entry.linkedStateID.empty() && model_.isInUse(*entry.state);
+      })) {
+    return Fail("Removing current system state isn't allowed");
+  }
+  logDependencies(ctx, deps);
+
+  if (const std::string text = force ? "" : consequences(state, deps); !text.empty()) {
+    return Error(text).WithKind(ErrStateRemovalNeedsConfirmation{text});
+  }
+  if (dryRun) {
+    announce(ctx, deps);
+    return {};
+  }
+  auto outcome = removeAll(ctx, z_, deps);
+  outcome ? refresh(ctx) : recover(ctx);
+  return outcome;
+}
+
+}  // namespace vesk::machines

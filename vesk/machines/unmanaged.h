@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "vesk/base/result.h"
+#include "vesk/machines/model.h"
+#include "vesk/zfs/no_transaction.h"
+
+namespace vesk::machines {
+
+/// Destroys the homes that were once tagged and that no machine has any more, with their snapshots,
+/// unless that would take something else or one of the `spared` snapshots.
+///
+/// `rescan` renews `model` after each home. Only its failure is returned; others are logged.
+Result<> collectUnmanagedUserDatasets(zfs::NoTransaction z, const Model& model,
+                                      const std::set<std::string>& spared,
+                                      const std::function<Result<>()>& rescan);
+
+}  // namespace vesk::machines

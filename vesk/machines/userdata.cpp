@@ -1,0 +1,133 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "vesk/base/text.h"
+#include "vesk/log/log.h"
+#include "vesk/machines/changes.h"
+#include "vesk/machines/home_directory.h"
+#include "vesk/machines/machines.h"
+#include "vesk/machines/names.h"
+
+namespace vesk::machines {
+namespace {
+
+void logReuseCheck(const Context& ctx) {
+  log::Debugf(ctx,
+              "Trying to check if there is a user or home directory already attached to this "
+              "machine");
+}
+
+/// The dataset that is mounted at `home` and belongs to a user other than `except`, with its user.
+std::pair<const zfs::Dataset*, std::string_view> findHome(const Machine& machine,
+                                                          std::string_view home,
+                                                          const State* except = nullptr) {
+  for (const auto& [user, state] : machine.Users) {
+    if (state == except) continue;
+    for (const auto* dataset : state->getDatasets()) {
+      if (dataset->Mountpoint == home) return {dataset, user};
+    }
+  }
+  return {};
+}
+
+/// Where homes already are, else any dataset named for them, else a new one beside the system.
+Result<std::string> userDataParent(zfs::Transaction& transaction, const zfs::Zfs& z,
+                                   const Model& model) {
+  DatasetList homes = model.current->getUsersDatasets();
+  if (homes.empty()) homes = model.allUsersDatasets;
+  if (!homes.empty()) {
+    const auto root = getUserDatasetRoot(homes.front()->Name);
+    return std::string(root.substr(0, root.size() - 1));
+  }
+  for (const auto& dataset : z.Datasets()) {
+    if (ToLower(dataset->Name).ends_with("/userdata")) return dataset->Name;
+  }
+  const std::string parent = std::string(Before(model.current->ID, '/')) + "/USERDATA";
+  VESK_TRY(
+      Wrap(transaction.Create(parent, "/", "off"), "couldn't create user data embedder dataset: "));
+  return parent;
+}
+
+void mountHome(const Context& ctx, Mounter& mounter, const std::string& dataset,
+               const std::string& home) {
+  if (const auto mounted = mounter.Mount(dataset, home); !mounted) {
+    log::Warningf(ctx, "Couldn't mount %s: %v", home, mounted.error());
+  }
+}
+
+}  // namespace
+
+Result<> Machines::CreateUserData(const Context& ctx, const std::string& user,
+                                  const std::string& home) {
+  if (!CurrentIsVesk()) return Fail("Current machine isn't Vesk, nothing to create");
+  if (user.empty()) return Fail("Needs a valid user name, got nothing");
+  if (home.empty()) return Fail("Needs a valid home path, got nothing");
+  VESK_TRY(checkUserName(user));
+  VESK_TRY(checkHome(home));
+
+  logReuseCheck(ctx);
+  const Machine& machine = *model_.current;
+  const State* existing = machine.Users.contains(user) ? machine.Users.at(user) : nullptr;
+  if (const auto [taken, owner] = findHome(machine, home, existing); taken) {
+    return Fail("%q is already associated to %q, which is for a different user name (%q) than %q",
+                home, taken->Name, owner, user);
+  }
+  if (existing) return moveHome(ctx, existing->root(), "", home);
+
+  log::Infof(ctx, "Create user dataset for %q", home);
+  std::string name;
+  VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) -> Result<> {
+    name = VESK_TRY(userDataParent(transaction, z_, model_));
+    name += "/" + user + "_" + z_.GenerateID(kIDLength);
+    VESK_TRY(transaction.Create(name, home, "on"));
+    VESK_TRY(addTag(transaction, name, machine.ID, machine.ID));
+    return setLastUsed(transaction, name, currentStamp());
+  }));
+  // Only now: a mounted dataset could not have been destroyed by an undo.
+  mountHome(ctx, *mounter_, name, home);
+  return Refresh(ctx);
+}
+
+Result<> Machines::ChangeHomeOnUserData(const Context& ctx, const std::string& home,
+                                        const std::string& newHome) {
+  if (!CurrentIsVesk()) return Fail("Current machine isn't Vesk, nothing to modify");
+  if (home.empty()) return Fail("can't use empty string for existing home directory");
+  if (newHome.empty()) return Fail("can't use empty string for new home directory");
+  VESK_TRY(checkHome(home));
+  VESK_TRY(checkHome(newHome));
+
+  log::Infof(ctx, "Reset user dataset path from %q to %q", home, newHome);
+  logReuseCheck(ctx);
+  const zfs::Dataset* dataset = findHome(*model_.current, home).first;
+  if (!dataset) return Fail("didn't find any existing dataset matching %q", home);
+  return moveHome(ctx, *dataset, home, newHome);
+}
+
+Result<> Machines::moveHome(const Context& ctx, const zfs::Dataset& dataset,
+                            const std::string& oldHome, const std::string& newHome) {
+  log::Infof(ctx, "Reusing %q as matching user name or old mountpoint", dataset.Name);
+  struct stat old{};
+  const bool ownedByUser = stat(oldHome.c_str(), &old) == 0 && old.st_uid != 0;
+
+  VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) {
+    return Wrap(transaction.SetProperty(zfs::kMountpointProp, newHome, dataset.Name),
+                "couldn't set new home %q to %q: ", newHome, dataset.Name);
+  }));
+
+  // ZFS has made the directory beneath the mount, and has made it root's.
+  if (ownedByUser && mounter_->Unmount(newHome)) {
+    if (chown(newHome.c_str(), old.st_uid, old.st_gid) != 0) {
+      log::Warningf(ctx, "Couldn't restore permission on new home directory %s: %v", newHome,
+                    SystemError(errno));
+    }
+    mountHome(ctx, *mounter_, dataset.Name, newHome);
+  }
+  if (!oldHome.empty() && rmdir(oldHome.c_str()) != 0) {
+    log::Warningf(ctx, "couldn't cleanup %s directory: %v", oldHome, SystemError(errno));
+  }
+  return Refresh(ctx);
+}
+
+}  // namespace vesk::machines
