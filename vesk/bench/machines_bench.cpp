@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "testing/bench/bench.h"
+#include "vesk/base/error.h"
+#include "vesk/tests/machines/installation.h"
+
+namespace vesk::machines {
+namespace {
+
+constexpr const char* kRoot = "rpool/ROOT/os_a";
+
+/// A running system of 20 datasets, four of them homes, with `states` hourly states.
+void populate(Installation& computer, int states) {
+  std::vector<std::string> trees = {kRoot, "bpool/BOOT/os_a"};
+  for (int i = 0; i < 12; ++i) computer.sim.create(kRoot + ("/var/lib" + std::to_string(i)));
+  computer.configure("history: {keeplast: 0}");
+  computer.boot(kRoot);
+  for (const char* user : {"alice", "bob", "carol", "dave"})
+    trees.push_back(computer.addUser(user));
+  computer.sim.seed_states(trees, states);
+  must(computer.machines->Refresh({}));
+}
+
+struct Costs {
+  double scan;
+  double rebuild;
+  double dump;
+  double report;
+  double saveRequests;
+};
+
+Costs measure(int states) {
+  Installation computer;
+  populate(computer, states);
+  Machines& machines = *computer.machines;
+  const std::string size = "/" + std::to_string(states) + " states";
+
+  Costs costs{};
+  auto z = must(zfs::Zfs::New({}));
+  Model model;
+  costs.scan = bench::seconds("scan" + size, [&] { must(z.Refresh({})); });
+  costs.rebuild =
+      bench::seconds("rebuild" + size, [&] { model = buildModel({}, z.Datasets(), ""); });
+  costs.dump = bench::seconds("dump" + size, [&] { machines.MarshalJSON(); });
+  costs.report = bench::seconds("report" + size, [&] { machines.model().current->Info(true); });
+
+  computer.sim.reset_requests();
+  must(machines.CreateSystemSnapshot({}, ""));
+  costs.saveRequests = static_cast<double>(computer.sim.requests());
+  return costs;
+}
+
+double collect(int states) {
+  std::optional<Installation> computer;
+  const auto prepare = [&] {
+    populate(computer.emplace(), states);
+    computer->wait(2 * kDay);
+  };
+  const double seconds = bench::seconds("collect/" + std::to_string(states) + " states",
+                                        [&] { must(computer->machines->GC({}, false)); },
+                                        {.repetitions = 3, .prepare = prepare});
+  if (std::ranges::any_of(computer->sim.list(), [](auto& name) { return name.contains('@'); })) {
+    Fatal("the collection left snapshots");
+  }
+  return seconds;
+}
+
+}  // namespace
+}  // namespace vesk::machines
+
+int main() {
+  using vesk::machines::collect;
+  using vesk::machines::measure;
+  const auto none = measure(0);
+  const auto small = measure(250);
+  const auto large = measure(2500);
+
+  bench::report("rebuild, 50,000 datasets against 5,000", large.rebuild / small.rebuild, 15);
+  bench::report("rebuild against scan, 5,000 datasets", small.rebuild / small.scan, 1);
+  bench::report("rebuild against scan, 50,000 datasets", large.rebuild / large.scan, 1);
+  bench::report("dump, 50,000 datasets against 5,000", large.dump / small.dump, 15);
+  bench::report("full report, 50,000 datasets against 5,000", large.report / small.report, 15);
+  bench::report("requests of a save, 2,500 states against none",
+                large.saveRequests / none.saveRequests, 1);
+  bench::report("collecting 2,000 states against 200", collect(2000) / collect(200), 15);
+}

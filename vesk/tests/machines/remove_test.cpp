@@ -1,0 +1,145 @@
+#include "vesk/base/format.h"
+#include "vesk/tests/machines/running_system.h"
+
+namespace vesk::machines {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+class Remove : public RunningSystem {
+ protected:
+  std::string force(const std::string& id, const std::string& user = "") {
+    return outcome(machines->RemoveState(ctx, id, user, true, false));
+  }
+
+  /// What the user is asked to confirm.
+  std::string question(const std::string& id, const std::string& user = "") {
+    const std::string before = sim.dump();
+    const auto result = machines->RemoveState(ctx, id, user, false, false);
+    EXPECT_EQ(sim.dump(), before);
+    const auto* asked = result ? nullptr : result.error().As<ErrStateRemovalNeedsConfirmation>();
+    return asked ? asked->s : "no question: " + outcome(result);
+  }
+
+  std::string dateOf(const std::string& id, const std::string& user = "") const {
+    return dateText(must(model().IDToState({}, id, user))->LastUsed());
+  }
+};
+
+TEST_F(Remove, ASnapshotGoesWithoutQuestionAndLeavesItsUsersSnapshots) {
+  Names datasets = sim.list();
+  datasets.push_back(alice + "@s1");
+  save("s1");
+  must(machines->RemoveState(ctx, "s1", "", false, false));
+  EXPECT_EQ(sim.list(), datasets);
+  EXPECT_EQ(force("s1"), "Couldn't find state: no matching state for s1");
+
+  must(machines->RemoveState(ctx, "s1", "alice", false, false));
+  EXPECT_FALSE(sim.exists(alice + "@s1"));
+}
+
+TEST_F(Remove, AsksBeforeTakingOtherStatesAndDatasets) {
+  save("s1");
+  boot(kA + "@s1", kRevert, "os_b");
+  const std::string clone = model().booted->Users.at("alice")->ID;
+  sim.clone(kA + "/var@s1", "rpool/copy", {{"canmount", "noauto"}});
+  boot(kA);
+
+  const std::string date = dateOf("s1");
+  EXPECT_EQ(question("s1"), Sprintf("rpool/ROOT/os_a@s1 has a dependency linked to some states:\n"
+                                    "  - %s@s1 (%s) to unlink from rpool/ROOT/os_a@s1\n"
+                                    "  - rpool/ROOT/os_b (No timestamp)\n"
+                                    "  - %s (No timestamp) to unlink from rpool/ROOT/os_b\n"
+                                    "rpool/ROOT/os_a@s1 has a dependency on some datasets:\n"
+                                    "  - rpool/copy\n",
+                                    alice, date, clone));
+  EXPECT_EQ(question("s1", "alice"),
+            Sprintf("%[1]s@s1 will be detached from system state rpool/ROOT/os_a@s1\n"
+                    "%[1]s@s1 has a dependency linked to some states:\n"
+                    "  - %[2]s (No timestamp) to remove. Currently linked to rpool/ROOT/os_b\n",
+                    alice, clone));
+
+  const std::string before = sim.dump();
+  must(machines->RemoveState(ctx, "s1", "", true, true));
+  EXPECT_EQ(requester.received, Sprintf("Deleting dataset rpool/copy\n"
+                                        "Deleting state %s\n"
+                                        "Deleting state rpool/ROOT/os_b\n"
+                                        "Deleting state %s@s1\n"
+                                        "Deleting state rpool/ROOT/os_a@s1\n",
+                                        clone, alice));
+  EXPECT_EQ(sim.dump(), before);
+
+  EXPECT_EQ(force("s1"), "ok");
+  EXPECT_THAT(history(), IsEmpty());
+  EXPECT_FALSE(sim.exists("rpool/copy"));
+  EXPECT_FALSE(sim.exists("bpool/BOOT/os_b"));
+  EXPECT_EQ(tags(clone), "");
+}
+
+TEST_F(Remove, ASharedHomeIsOnlyDetached) {
+  install("os_b");
+  sim.set(alice, zfs::kBootfsDatasetsProp, kA + "," + kB + ",x" + kB);
+  boot(kA);
+  EXPECT_EQ(question(alice + "-rpool.ROOT.os-b", "alice"),
+            alice + " will be detached from system state " + kB + "\n");
+  EXPECT_EQ(force(alice + "-rpool.ROOT.os-b", "alice"), "ok");
+  EXPECT_EQ(tags(alice), kA + ",x" + kB);
+}
+
+TEST_F(Remove, NeverTakesWhatTheSystemRunsOn) {
+  save("s1");
+  EXPECT_EQ(force(kA), kRefusal);
+  EXPECT_EQ(force(alice, "alice"), kRefusal);
+
+  boot(kA + "@s1", kRevert, "os_b");
+  const std::string clone = model().booted->Users.at("alice")->ID;
+  const std::string before = sim.dump();
+  const std::pair<std::string, std::string> cases[] = {
+      {kB, ""}, {kA, ""}, {"s1", ""}, {clone, "alice"}, {"s1", "alice"}};
+  for (const auto& [id, user] : cases) {
+    EXPECT_EQ(force(id, user), kRefusal) << id;
+    EXPECT_EQ(question(id, user), "no question: " + kRefusal) << id;
+  }
+  EXPECT_EQ(sim.dump(), before);
+}
+
+TEST_F(Remove, SparesTheBootDatasetsOfAnotherSystem) {
+  const std::string other = install("os_0");
+  sim.create("tank/ROOT/os_a", {{"mountpoint", "/"}});
+  for (const auto& name : {other, std::string("bpool/BOOT/os_0")}) sim.save_state(name, "s1");
+  boot(kA);
+  save("s1");
+
+  EXPECT_EQ(force(kA + "@s1"), "ok");
+  EXPECT_TRUE(sim.exists("bpool/BOOT/os_0@s1"));
+  EXPECT_FALSE(sim.exists("bpool/BOOT/os_a@s1"));
+  // By its name this machine has the boot dataset of the one that is running.
+  EXPECT_EQ(force("tank/ROOT/os_a"), kRefusal);
+}
+
+TEST_F(Remove, StatesThatDependOnEachOtherAreWalkedOnce) {
+  const std::string other = install("os_x");
+  sim.save_state(other, "s1");
+  sim.save_state("bpool/BOOT/os_x", "s1");
+  sim.clone(other + "@s1", "rpool/ROOT/os_y", {{"mountpoint", "/"}});
+  sim.clone("bpool/BOOT/os_x@s1", "bpool/BOOT/os_y", {{"mountpoint", "/boot"}});
+  sim.promote("bpool/BOOT/os_y");
+  boot(kA);
+  EXPECT_THAT(question("os_y"), HasSubstr("  - rpool/ROOT/os_x (No timestamp)\n"));
+}
+
+TEST_F(Remove, AFailureHalfWayLeavesATrueModel) {
+  save("s1");
+  boot(kA + "@s1", "", "os_b");
+  boot(kA);
+  sim.hold(kA + "@s1");
+  EXPECT_THAT(force("s1"),
+              StartsWith("Couldn't remove state rpool/ROOT/os_a@s1: Couldn't destroy "));
+  EXPECT_THAT(history(), ElementsAre(kA + "@s1"));
+}
+
+}  // namespace
+}  // namespace vesk::machines
