@@ -127,7 +127,6 @@ void Pools::promote(Dataset& clone) {
     const auto name = name_under(clone, *snapshot);
     check_name(name, kSnapshot);
     if (datasets_.contains(name)) throw Refusal(EEXIST, name);
-    if (snapshot->held) throw Refusal(EBUSY, snapshot->name);
     moving.push_back(snapshot);
   }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,7 +67,8 @@ struct Dataset : DatasetProp {
   /// list, so that no walk or removal costs more for a long history.
   List filesystems;
   List snapshots;
-  std::optional<List::iterator> place;
+  List* siblings = nullptr;
+  List::iterator place;
   std::uint64_t creationOrder = 0;
 };
 

@@ -20,6 +20,18 @@ Result<> destroyOnZfs(libzfs::Interface& libzfs, const std::string& name) {
   return handle.error();
 }
 
+/// A log line that is put together only if somebody will see it.
+struct MissingSnapshot {
+  const Tree& tree;
+  const Dataset& dataset;
+  std::string_view snapshot;
+
+  std::string String() const {
+    const auto name = Sprintf("%s@%s", dataset.Name, snapshot);
+    return Wrap(tree.findDatasetByName(name).error(), "no existing snapshot %q: ", name).Message();
+  }
+};
+
 }  // namespace
 
 Result<> NoTransaction::Destroy(const std::string& name) {
@@ -57,10 +69,8 @@ Result<> NoTransaction::destroyRecursive(const Record& record, std::string_view 
   }
   if (snapshot.empty()) return destroyOne(record);
 
-  const auto name = (record->Name + '@').append(snapshot);
-  const auto own = zfs_.tree_.findDatasetByName(name);
-  if (own) return destroyOne(*own);
-  log::Debugf(ctx_, Untranslated("%v"), Wrap(own.error(), "no existing snapshot %q: ", name));
+  if (const auto own = zfs_.tree_.findSnapshot(*record, snapshot)) return destroyOne(own);
+  log::Debugf(ctx_, Untranslated("%v"), MissingSnapshot{zfs_.tree_, *record, snapshot});
   return {};
 }
 

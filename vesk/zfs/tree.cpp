@@ -6,8 +6,13 @@
 namespace vesk::zfs {
 namespace {
 
-Dataset::List& siblingsOf(const Dataset& child, Dataset& parent) {
-  return child.IsSnapshot ? parent.snapshots : parent.filesystems;
+void appendChild(Dataset& parent, const Record& child) {
+  child->siblings = child->IsSnapshot ? &parent.snapshots : &parent.filesystems;
+  child->place = child->siblings->insert(child->siblings->end(), child);
+}
+
+void removeChild(Dataset& child) {
+  if (auto* siblings = std::exchange(child.siblings, nullptr)) siblings->erase(child.place);
 }
 
 std::string snapshotName(const Dataset& dataset, std::string_view snapshot) {
@@ -59,8 +64,7 @@ Result<> Tree::checkSnapshotHierarchyIntegrity(const Dataset& dataset, std::stri
 
 void Tree::add(const Record& record, Dataset& parent) {
   enter(record);
-  auto& siblings = siblingsOf(*record, parent);
-  record->place = siblings.insert(siblings.end(), record);
+  appendChild(parent, record);
 }
 
 Result<> Tree::add(const Record& record) {
@@ -76,17 +80,15 @@ Result<> Tree::add(const Record& record) {
 void Tree::remove(Record record) {
   while (!record->filesystems.empty()) remove(record->filesystems.back());
   while (!record->snapshots.empty()) remove(record->snapshots.back());
-  if (const auto place = std::exchange(record->place, std::nullopt)) {
-    siblingsOf(*record, **findDatasetByName(parentName(record->Name))).erase(*place);
-  }
+  removeChild(*record);
   if (!record->Origin.empty()) clones_.erase({record->Origin, record->Name});
   allDatasets_.erase(record->Name);
 }
 
 void Tree::inverseOrigin(Dataset& former, Dataset& promoted, const Dataset& base) {
   for (auto next = former.snapshots.begin(); next != former.snapshots.end();) {
-    const auto& snapshot = *next++;
-    if (snapshot->creationOrder <= base.creationOrder) moveSnapshot(snapshot, former, promoted);
+    const auto snapshot = *next++;
+    if (snapshot->creationOrder <= base.creationOrder) moveSnapshot(snapshot, promoted);
   }
   setOrigin(promoted, former.Origin);
   setOrigin(former, base.Name);
@@ -108,12 +110,11 @@ void Tree::setOrigin(Dataset& clone, std::string origin) {
   if (!clone.Origin.empty()) clones_.emplace(clone.Origin, clone.Name);
 }
 
-void Tree::moveSnapshot(const Record& snapshot, Dataset& from, Dataset& to) {
+void Tree::moveSnapshot(const Record& snapshot, Dataset& to) {
   const auto clones = clonesOf(snapshot->Name);
-  allDatasets_.erase(snapshot->Name);
+  remove(snapshot);
   snapshot->Name = snapshotName(to, splitSnapshotName(snapshot->Name).snapshot);
-  enter(snapshot);
-  to.snapshots.splice(to.snapshots.end(), from.snapshots, *snapshot->place);
+  add(snapshot, to);
   for (const auto& clone : clones) setOrigin(*clone, snapshot->Name);
 }
 

@@ -57,7 +57,7 @@ class Tree {
  private:
   void enter(const Record& record);
   void setOrigin(Dataset& clone, std::string origin);
-  void moveSnapshot(const Record& snapshot, Dataset& from, Dataset& to);
+  void moveSnapshot(const Record& snapshot, Dataset& to);
 
   Record root_;
   /// A key points into its record's name.

@@ -23,6 +23,7 @@ TEST_F(Destroy, TakesASnapshotWithItsNamesakesBelowAndAFilesystemWithItsChildren
   scan();
   EXPECT_EQ(destroy("p/a@s"), "ok");
   EXPECT_EQ(sim_.list(), (Names{"p", "p/a", "p/a/b", "p/a/b/c", "p/a/d", "p/ab", "p/ab@s", "p@s"}));
+  EXPECT_THAT(log_, HasSubstr(R"(no existing snapshot "p/a/d@s": couldn't find dataset)"));
   EXPECT_EQ(destroy("p/a"), "ok");
   EXPECT_EQ(sim_.list(), (Names{"p", "p/ab", "p/ab@s", "p@s"}));
   expectCacheEqualsFreshScan();
