@@ -6,3 +6,14 @@
 const char* __asan_default_options(void) { return OPTIONS; }
 const char* __ubsan_default_options(void) { return OPTIONS; }
 const char* __tsan_default_options(void) { return OPTIONS; }
+
+// gRPC is not instrumented, so its own locks are invisible and all it does looks like a race. No
+// handler of veskd ever runs under a frame of gRPC, so this hides nothing of the daemon's locking.
+const char* __tsan_default_suppressions(void) {
+  return "called_from_lib:libgpr.so\n"
+         "called_from_lib:libgrpc_unsecure.so\n"
+         "called_from_lib:libgrpc++_unsecure.so\n"
+         "race:libgrpc\n"
+         "race:libabsl\n"
+         "race:/usr/include/grpcpp/\n";
+}

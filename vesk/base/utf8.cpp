@@ -35,12 +35,18 @@ std::size_t CountCodePoints(std::string_view text) {
 std::string ToValidUtf8(std::string_view text) {
   std::string valid;
   valid.reserve(text.size());
-  while (!text.empty()) {
+  for (;;) {
+    // A dump is many megabytes of ASCII, which is copied in one piece.
+    const char* end = text.data();
+    for (const char* last = end + text.size(); end != last && (*end & 0x80) == 0;) ++end;
+    valid.append(text.data(), end);
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    if (text.empty()) return valid;
+
     const auto point = FirstCodePoint(text);
     valid += point ? text.substr(0, point->size) : "\uFFFD";
     text.remove_prefix(point ? point->size : 1);
   }
-  return valid;
 }
 
 }  // namespace vesk

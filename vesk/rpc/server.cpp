@@ -28,11 +28,6 @@ bool isShortage(int error) {
 
 }  // namespace
 
-Result<std::unique_ptr<Server>> RegisterServer(Service service) {
-  auto stop = VESK_TRY(Event::New());
-  return std::make_unique<Server>(std::move(service), std::move(stop));
-}
-
 Result<> Server::Serve(Descriptor listener) {
   Result<> served = acceptUntilStopped(listener.Get());
   listener = Descriptor();

@@ -29,8 +29,10 @@ class Calls : public testing::Test {
   void serve(Handler handler) {
     log::SetLevel(log::Level::kError);
     const auto route = [handler](const Call& call, const auto&) { return handler(call); };
-    server_ = *RegisterServer({.routes = {{kDumpStates.name, &Empty::default_instance(), route}},
-                               .TrackRequest = [] { return [] {}; }});
+    server_ = std::make_unique<Server>(
+        Service{.routes = {{kDumpStates.name, &Empty::default_instance(), route}},
+                .TrackRequest = [] { return [] {}; }},
+        *Event::New());
     served_ = std::async(std::launch::async, &Server::Serve, server_.get(), *UnixListen(path_));
   }
 

@@ -1,0 +1,89 @@
+#include "vesk/daemon/command.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+#include "vesk/base/file.h"
+#include "vesk/i18n/messages.h"
+
+namespace vesk::daemon {
+namespace {
+
+/// How to start a child that inherits none of the daemon's descriptors or signal settings.
+class Spawner {
+ public:
+  explicit Spawner(int output) {
+    posix_spawn_file_actions_init(&files_);
+    posix_spawn_file_actions_adddup2(&files_, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files_, output, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&files_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&files_, STDERR_FILENO + 1);
+
+    sigset_t signals;
+    posix_spawnattr_init(&attributes_);
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes_, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes_, &signals);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  Spawner(const Spawner&) = delete;
+  Spawner& operator=(const Spawner&) = delete;
+
+  ~Spawner() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&files_);
+  }
+
+  Result<pid_t> Spawn(std::string program) const {
+    const std::array<char*, 2> arguments{program.data(), nullptr};
+    pid_t child = 0;
+    const int error =
+        posix_spawnp(&child, program.c_str(), &files_, &attributes_, arguments.data(), environ);
+    if (error != 0) return SystemError("exec", program, error);
+    return child;
+  }
+
+ private:
+  posix_spawn_file_actions_t files_{};
+  posix_spawnattr_t attributes_{};
+};
+
+void forward(int pipe, const CommandOutput& output) {
+  std::array<char, 32 << 10> buffer{};
+  for (;;) {
+    const ssize_t size = TEMP_FAILURE_RETRY(read(pipe, buffer.data(), buffer.size()));
+    if (size <= 0) return;
+    output({buffer.data(), static_cast<std::size_t>(size)});
+  }
+}
+
+Result<> waitFor(pid_t child) {
+  int status = 0;
+  if (TEMP_FAILURE_RETRY(waitpid(child, &status, 0)) < 0) return SystemError(errno);
+  if (WIFSIGNALED(status)) return Fail("killed by signal %d", WTERMSIG(status));
+  if (WEXITSTATUS(status) != 0) return Fail("exit status %d", WEXITSTATUS(status));
+  return {};
+}
+
+}  // namespace
+
+Result<> RunCommand(const std::string& program, const CommandOutput& output) {
+  std::array<int, 2> ends{};
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) return SystemError(errno);
+  const Descriptor reader(ends[0]);
+  Descriptor writer(ends[1]);
+
+  const pid_t child = VESK_TRY(Spawner(writer.Get()).Spawn(program));
+  writer = Descriptor();
+  forward(reader.Get(), output);
+  return waitFor(child);
+}
+
+}  // namespace vesk::daemon

@@ -1,0 +1,184 @@
+"""What each call does, says and sends."""
+
+import re
+from pathlib import Path
+
+import pytest
+from grpc import StatusCode
+from harness import (
+    DATASETS_IN_A_STATE,
+    HOMES,
+    SYSTEM,
+    Client,
+    finish,
+    grub_runs,
+    install,
+    message_type,
+    set_update_grub,
+    sim,
+    snapshots,
+)
+from rig import SERVICES_LOG, run
+
+MENU_NOTICE = "VEsk is adding automatic system snapshot to GRUB menu\n"
+
+
+def test_a_call_brings_its_log_at_the_level_asked_for(root):
+    quiet = root.call("Version")
+    assert quiet.results == ["0.4.8morvex0.1"] and quiet.log == ""
+    assert re.fullmatch("0badcafe:[0-9a-f]{8}", quiet.header["requestid"])
+
+    line = f"\x1b[36mINFO\x1b[0m {'Retrieving version of daemon':44} \n"
+    assert root.call("Version", level="info").log == line
+    assert "Authorized as being administrator" in root.call("Version", level="debug").log
+
+
+def test_hidden_lines_of_a_slow_call_arrive_as_keep_alives(root):
+    sim("delay", 1, 100, "kind=snapshot", "later=yes")
+    outcome = root.call("SaveSystemState")
+    assert outcome.log == "" and ("log", ".") in outcome.replies
+
+
+def test_the_daemons_own_log_follows_its_level(root):
+    for level, shown in [(7, True), (-1, False)]:
+        root.call("LoggingLevel", logginglevel=level)
+        request = root.call("MachineList").header["requestid"]
+        line = f"[[{request}]] Retrieving list of machines."
+        assert (line in SERVICES_LOG.read_text()) == shown
+
+
+def test_saving_and_removing_keep_the_boot_menu_up_to_date(root):
+    [name] = (saved := root.call("SaveSystemState", autosave=True, updateBootMenu=True)).results
+    assert saved.log == "Requesting to save current system state\n" + MENU_NOTICE
+    assert len(snapshots(name)) == DATASETS_IN_A_STATE and grub_runs() == 1
+
+    assert root.call("SaveSystemState", stateName="bare").results == ["bare"]
+    assert root.call("SaveUserState", userName="bob", stateName="his").results == ["his"]
+    assert snapshots("his") == [HOMES["bob"] + "@his"]
+    root.call("RemoveUserState", userName="bob", stateName="his")
+    dry_run = root.call("RemoveSystemState", stateName="bare", dryrun=True)
+    assert f"Deleting state {SYSTEM}@bare\n" in dry_run.log
+    assert root.system_states() == {name, "bare"} and not snapshots("his") and grub_runs() == 1
+
+    assert root.call("RemoveSystemState", stateName="bare").log == MENU_NOTICE
+    assert f"{SYSTEM}@bare" not in snapshots("bare") and grub_runs() == 2
+
+
+@pytest.mark.parametrize(
+    "script, cause",
+    [("exit 3", "exit status 3"), ("kill -INT $$", "killed by signal 2"), (None, "no such file")],
+)
+def test_a_failed_menu_update_fails_the_call_and_keeps_the_state(root, script, cause):
+    if script:
+        set_update_grub(script)
+    else:
+        for program in run("which", "-a", "update-grub").stdout.split():
+            Path(program).unlink(missing_ok=True)
+    outcome = root.attempt("SaveSystemState", stateName="kept", updateBootMenu=True)
+    assert outcome.error.startswith('"update-grub" returned an error: ') and cause in outcome.error
+    assert outcome.results == [] and root.system_states() == {"kept"}
+
+
+def test_update_grub_inherits_no_socket_and_may_print_anything(root):
+    set_update_grub(r"ls -l /proc/$$/fd; printf 'caf\351 100%%s' >&2")
+    log = root.call("UpdateBootMenu", level="debug").log
+    assert "caf\ufffd 100%s" in log and "pipe:" in log and "socket:" not in log
+
+
+def test_scripts_leave_an_unmanaged_machine_alone():
+    sim("inherit", SYSTEM, "com.morvex.vesk:bootfs")
+    with Client("root") as root:
+        saved = root.call("SaveSystemState", autosave=True, updateBootMenu=True)
+        assert (saved.results, saved.log) == ([], "")
+        root.call("UpdateBootMenu", auto=True)
+        assert "@" not in sim("list") and grub_runs() == 0
+
+        root.call("UpdateBootMenu")
+        assert grub_runs() == 1
+        error = root.attempt("SaveSystemState").error
+        assert error == "couldn't save system state: Current machine isn't Vesk, nothing to create"
+
+
+def test_booting_an_older_state_reports_each_change_once():
+    install(states=1)
+    run("vesk-machine", "boot", f"{SYSTEM}@autovesk_000000")
+    with Client("root") as root:
+        assert [root.call("PrepareBoot").results for _ in range(2)] == [[True], [False]]
+        replies = root.call("CommitBoot").replies
+        assert replies.index(("changed", True)) < replies.index(("log", MENU_NOTICE))
+        assert root.call("CommitBoot").results == [False] and grub_runs() == 1
+
+
+def test_a_removal_that_takes_more_asks_first(root):
+    root.call("SaveSystemState", stateName="base")
+    sim("clone", f"{SYSTEM}/srv@base", "rpool/experiment")
+    root.call("Refresh")
+    for method, request, explanation in [
+        ("RemoveSystemState", {}, "has a dependency on some datasets:\n  - rpool/experiment\n"),
+        ("RemoveUserState", {"userName": "bob"}, f"detached from system state {SYSTEM}@base\n"),
+    ]:
+        outcome = root.attempt(method, stateName="base", **request)
+        assert outcome.code == StatusCode.FAILED_PRECONDITION
+        trailer = outcome.trailer["grpc-status-details-bin"]
+        status = message_type("google.rpc.Status").FromString(trailer)
+        [detail] = status.details
+        info = message_type("google.rpc.ErrorInfo").FromString(detail.value)
+        assert (status.code, detail.type_url) == (9, "type.googleapis.com/google.rpc.ErrorInfo")
+        assert outcome.error == status.message == info.type == "UserConfirmationNeeded"
+        assert explanation in info.metadata["msg"]
+    assert len(snapshots("base")) == DATASETS_IN_A_STATE and grub_runs() == 0
+
+    root.call("RemoveSystemState", stateName="base", force=True)
+    assert root.system_states() == set() and "rpool/experiment" not in sim("list")
+
+
+def test_errors_tell_their_story(root):
+    missing = "Couldn't find state: no matching state for x"
+    for method, request, start in [
+        ("RemoveSystemState", {}, "System state name is required"),
+        ("RemoveUserState", {"userName": "bob"}, "State name is required"),
+        ("RemoveSystemState", {"stateName": "x"}, f"couldn't remove system state x: {missing}"),
+        (
+            "RemoveUserState",
+            {"userName": "bob", "stateName": "x"},
+            f"couldn't remove user state x: {missing}",
+        ),
+        ("SaveUserState", {"userName": "daemon"}, 'couldn\'t save state for user "daemon": '),
+        ("CreateUserData", {"homepath": "/h"}, 'couldn\'t create userdataset for "/h": '),
+        ("ChangeHomeOnUserData", {"home": "/h"}, 'couldn\'t change home userdataset for "/h": '),
+        ("DissociateUser", {"user": "x"}, 'couldn\'t dissociate user "x": '),
+        ("MachineShow", {"machineId": "x"}, "no machine matches x"),
+        ("Trace", {"type": "heap", "duration": 1000}, "unknown type of profiling"),
+    ]:
+        outcome = root.attempt(method, **request)
+        assert outcome.code == StatusCode.UNKNOWN and outcome.error.startswith(start), method
+
+
+def test_reload_and_collection_reach_the_model():
+    sim("set-clock", 1_000_000_000)
+    for name in ["autovesk_ancient", "by_hand"]:
+        sim("save-state", SYSTEM, name)
+    sim("set-clock", 0)
+    config = Path("/etc/vesk.conf")
+    with Client("root") as root:
+        root.call("GC", all=True)
+        assert len(root.system_states()) == 2
+        try:
+            config.write_text("history: {keeplast: 0}")
+            root.call("Reload")
+        finally:
+            config.unlink()
+        root.call("GC")
+        assert root.system_states() == {"by_hand"}
+        root.call("GC", all=True)
+        assert root.system_states() == set()
+
+
+def test_status_answers_while_the_model_is_busy(root):
+    sim("pause", 1, "kind=snapshot")
+    save = root.start("SaveSystemState")
+    sim("wait")
+    assert root.attempt("Status", level="debug").error == "No response within few seconds"
+    sim("clear")
+    assert finish(save).code == StatusCode.OK
+    root.call("Refresh")

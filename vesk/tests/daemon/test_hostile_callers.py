@@ -1,0 +1,146 @@
+"""Anybody may connect. Whatever they do then, the same daemon goes on serving root."""
+
+import contextlib
+import os
+import random
+import resource
+import signal
+import struct
+from pathlib import Path
+
+import pytest
+import raw_client as raw
+from grpc import StatusCode
+from harness import METADATA, Client, daemon_pid, install, sim
+from rig import wait_for
+
+REQUESTER, LEVEL = METADATA
+NO_LOGGER = "couldn't attach a logger to request: "
+
+
+@pytest.fixture
+def still_served(root):
+    pid = daemon_pid()
+    yield
+    with Client("root") as newcomer:
+        newcomer.call("SaveSystemState")
+    assert daemon_pid() == pid
+
+
+def answer_to(data):
+    with raw.connect("bob") as bob:
+        with contextlib.suppress(ConnectionError):
+            bob.sendall(data)
+        return raw.last_words(bob)
+
+
+def open_descriptors():
+    return len(os.listdir(f"/proc/{daemon_pid()}/fd"))
+
+
+def test_garbage_is_dropped_and_leaves_nothing_open(still_served):
+    before = open_descriptors()
+    dice = random.Random(1)
+    assert answer_to(b"GET / HTTP/1.1\r\nHost: veskd\r\n\r\n") == b""
+    assert answer_to(dice.randbytes(100_000)) == b""
+
+    for _ in range(300):
+        data = bytearray(raw.call("MachineShow", machineId="a1b2c3"))
+        for _ in range(dice.randint(1, 4)):
+            data[dice.randrange(len(raw.PREFACE), len(data))] = dice.randrange(256)
+        with raw.connect("bob") as bob, contextlib.suppress(ConnectionError):
+            bob.sendall(data)
+            bob.recv(1)
+    wait_for(lambda: open_descriptors() <= before, "the connections to close")
+
+
+def test_wrong_metadata_ends_the_call_before_its_header(root, still_served):
+    for metadata, cause in [
+        ([LEVEL], "missing RequesterIDKey for incoming request"),
+        (
+            [REQUESTER, ("requesterid", "2"), LEVEL],
+            'invalid RequesterIDKey for incoming request: ["0badcafe" "2"]',
+        ),
+        ([REQUESTER], "invalid logLevelKey metadata for incoming request: []"),
+    ]:
+        outcome = root.attempt("SaveSystemState", metadata=metadata)
+        assert (outcome.error, outcome.header) == (NO_LOGGER + cause, {})
+    assert "@" not in sim("list")
+
+    root.call("Version", level="loudest")
+    unprintable = raw.call("Version", [("requesterid", "a\nb\xff"), LEVEL])
+    assert b"invalid RequesterIDKey" in answer_to(unprintable)
+
+
+def test_a_request_that_is_none_gets_an_error(still_served):
+    start = raw.GREETING + raw.headers("MachineShow")
+    assert b"decode the request" in answer_to(start + raw.message(b"\xff\xff\xff"))
+    assert b"decode the request" in answer_to(start + raw.message(b"\x0a\x01\xff"))
+    assert b"no request received" in answer_to(start + raw.frame(raw.DATA, raw.END_STREAM, 1))
+    assert b"unknown method" in answer_to(raw.GREETING + raw.headers("Nothing") + raw.message(b""))
+
+
+def test_a_nul_cannot_make_one_name_pass_for_another(root, still_served):
+    root.call("SaveSystemState", stateName="kept")
+    before = sim("dump")
+    for method, request in [
+        ("SaveUserState", {"userName": "bob\0alice"}),
+        ("SaveSystemState", {"stateName": "a\0b"}),
+        ("RemoveSystemState", {"stateName": "kept\0not"}),
+        ("CreateUserData", {"user": "bob", "homepath": "/etc\0/home"}),
+    ]:
+        assert root.attempt(method, **request).error.startswith("invalid character in ")
+    assert sim("dump") == before
+
+
+def test_an_endless_request_is_cut_off(root, still_served):
+    assert root.attempt("MachineShow", machineId="x" * 100_000).code != StatusCode.OK
+
+    start = raw.GREETING + raw.headers("MachineShow")
+    start += raw.frame(raw.DATA, 0, 1, struct.pack(">BI", 0, 2**31 - 1))
+    with raw.connect("bob") as bob, contextlib.suppress(ConnectionError):
+        bob.sendall(start)
+        for _ in range(2**15):
+            bob.sendall(raw.frame(raw.DATA, 0, 1, bytes(2**14)))
+    status = Path(f"/proc/{daemon_pid()}/status").read_text().split()
+    assert int(status[status.index("VmHWM:") + 1]) < 256 * 1024
+
+
+@pytest.mark.parametrize("user, descriptors", [("bob", 1024), ("root", 1024), ("bob", 100)])
+def test_idle_connections_by_the_hundred_make_way(root, still_served, user, descriptors):
+    resource.prlimit(daemon_pid(), resource.RLIMIT_NOFILE, (descriptors, descriptors))
+    with Client("alice") as alice, contextlib.ExitStack() as stack:
+        idle = [stack.enter_context(raw.connect(user)) for _ in range(600)]
+        with Client("root") as newcomer:
+            newcomer.call("Version")
+        assert raw.last_words(idle[0]) == b""
+        assert alice.call("Version", level="debug").log.count("Any user always authorized") == 1
+
+
+def test_one_user_cannot_hold_every_call(still_served):
+    never_completed = raw.GREETING + b"".join(raw.headers("Version", stream=n) for n in range(1, 65, 2))
+    with Client("bob") as bob, raw.connect("bob") as first, raw.connect("bob") as second:
+        first.sendall(never_completed)
+        second.sendall(never_completed)
+        refusal = "too many requests in progress"
+        wait_for(lambda: bob.attempt("Version").error == refusal, "the quota")
+        with Client("alice") as alice:
+            alice.call("Version")
+        first.close()
+        wait_for(lambda: bob.attempt("Version").code == StatusCode.OK, "the quota's release")
+
+
+def test_callers_who_stop_reading_hold_up_neither_others_nor_the_stop():
+    install(states=200)
+    debug = [REQUESTER, ("loglevel", "debug")]
+    with contextlib.ExitStack() as stack:
+        for method in ["DumpStates", "Refresh", "GC", "Status"]:
+            stalled = stack.enter_context(raw.connect("root"))
+            stalled.sendall(raw.call(method, debug))
+            raw.wait_for_header(stalled)
+
+        with Client("root") as root:
+            root.call("SaveSystemState", stateName="meanwhile")
+            assert "meanwhile" in root.system_states()
+        os.kill(daemon_pid(), signal.SIGINT)
+        wait_for(lambda: not daemon_pid(), "the daemon's stop")
