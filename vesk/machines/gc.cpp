@@ -30,9 +30,11 @@ std::set<std::string> userSnapshotsNamedByHand(const Model& model) {
 }  // namespace
 
 Result<> Machines::GC(const Context& ctx, bool all) {
-  const auto rescan = [&] {
-    return Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v"));
+  const auto rescan = [&]() -> Result<> {
+    VESK_TRY(Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v")));
+    return requireWholeModel(ctx);
   };
+  VESK_TRY(requireWholeModel(ctx));
   Retention retention(ctx, model_, conf_.History, time_->Now(), all);
   const auto spared = all ? std::set<std::string>() : userSnapshotsNamedByHand(model_);
 
@@ -60,7 +62,7 @@ Result<> Machines::GC(const Context& ctx, bool all) {
        ++pass) {
     log::Debugf(ctx, "Users states have changes, rerun user GC");
   }
-  return collectUnmanagedUserDatasets(z_.NewNoTransaction(ctx), model_, spared, rescan);
+  return collectUnmanagedUserDatasets(ctx, z_, model_, spared, rescan);
 }
 
 }  // namespace vesk::machines

@@ -10,6 +10,14 @@ Result<config::VeskConfig> loadConfiguration(const Context& ctx, const std::stri
   return Wrap(config::Load(ctx, path), "couldn't load vesk configuration: %v");
 }
 
+/// A scan keeps a filesystem that it could not read, without any property.
+const zfs::Dataset* findUnread(const Model& model) {
+  for (const auto& record : model.records) {
+    if (!record->IsSnapshot && record->CanMount.empty()) return record.get();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Machines::Machines(std::string cmdline, zfs::Zfs z, config::VeskConfig conf, Options options)
@@ -31,8 +39,9 @@ Result<Machines> Machines::New(const Context& ctx, std::string cmdline, Options 
 }
 
 Result<> Machines::Refresh(const Context& ctx) {
-  // Even a cache that could not be renewed knows what the operation before this has done.
   auto scanned = z_.Refresh(ctx);
+  // Even the old cache knows what the operation before this has done, all but its mounts.
+  if (!scanned) z_.RefreshMounted();
   refresh(ctx);
   return scanned;
 }
@@ -53,6 +62,14 @@ void Machines::recover(const Context& ctx) {
   if (const auto refreshed = Refresh(ctx); !refreshed) {
     log::Warningf(ctx, Untranslated("Couldn't refresh machine list: %v"), refreshed.error());
   }
+}
+
+Result<> Machines::requireWholeModel(const Context& ctx) {
+  if (findUnread(model_)) recover(ctx);
+  if (const auto* unread = findUnread(model_)) {
+    return Fail("the properties of %q couldn't be read, so nothing is removed", unread->Name);
+  }
+  return {};
 }
 
 Result<> Machines::transact(const Context& ctx,

@@ -6,7 +6,7 @@
 
 #include "vesk/base/result.h"
 #include "vesk/machines/model.h"
-#include "vesk/zfs/no_transaction.h"
+#include "vesk/zfs/zfs.h"
 
 namespace vesk::machines {
 
@@ -14,7 +14,7 @@ namespace vesk::machines {
 /// unless that would take something else or one of the `spared` snapshots.
 ///
 /// `rescan` renews `model` after each home. Only its failure is returned; others are logged.
-Result<> collectUnmanagedUserDatasets(zfs::NoTransaction z, const Model& model,
+Result<> collectUnmanagedUserDatasets(const Context& ctx, zfs::Zfs& z, const Model& model,
                                       const std::set<std::string>& spared,
                                       const std::function<Result<>()>& rescan);
 

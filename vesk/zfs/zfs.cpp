@@ -58,6 +58,13 @@ Result<> Zfs::Refresh(const Context& ctx) {
   return {};
 }
 
+void Zfs::RefreshMounted() {
+  for (const auto& dataset : Datasets()) {
+    if (!dataset->IsSnapshot)
+      tree_.find(dataset->Name)->Mounted = libzfs_->IsMounted(dataset->Name);
+  }
+}
+
 std::vector<DatasetRef> Zfs::Datasets() const {
   std::vector<DatasetRef> datasets;
   datasets.reserve(tree_.size());

@@ -33,6 +33,9 @@ class Zfs {
   /// Scans again, into new records. After a failure the old ones stay.
   Result<> Refresh(const Context& ctx);
 
+  /// Renews only which filesystems are mounted. It asks the mount table, not ZFS, and cannot fail.
+  void RefreshMounted();
+
   /// Every record, each before its children.
   std::vector<DatasetRef> Datasets() const;
 

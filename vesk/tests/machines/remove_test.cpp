@@ -57,10 +57,10 @@ TEST_F(Remove, AsksBeforeTakingOtherStatesAndDatasets) {
                                     "  - rpool/copy\n",
                                     alice, date, clone));
   EXPECT_EQ(question("s1", "alice"),
-            Sprintf("%[1]s@s1 will be detached from system state rpool/ROOT/os_a@s1\n"
-                    "%[1]s@s1 has a dependency linked to some states:\n"
-                    "  - %[2]s (No timestamp) to remove. Currently linked to rpool/ROOT/os_b\n",
-                    alice, clone));
+            Sprintf("%s@s1 will be detached from system state rpool/ROOT/os_a@s1\n"
+                    "%s@s1 has a dependency linked to some states:\n"
+                    "  - %s (No timestamp) to remove. Currently linked to rpool/ROOT/os_b\n",
+                    alice, alice, clone));
 
   const std::string before = sim.dump();
   must(machines->RemoveState(ctx, "s1", "", true, true));
