@@ -65,17 +65,18 @@ class PackageChange:
             raise Failure("error-package-manager-failed", str(error)) from error
 
     def dependencies(self, cache):
-        def listed(mark, version="candidate"):
-            changes = (p for p in cache.get_changes() if p.name not in self.asked)
-            return [f"{p.name}={getattr(p, version).version}" for p in changes if getattr(p, mark)]
+        changes = [p for p in cache.get_changes() if p.name not in self.asked]
+
+        def listed(chosen):
+            return [f"{p.name}={(p.candidate or p.installed).version}" for p in changes if chosen(p)]
 
         return (
-            listed("marked_install"),
-            listed("marked_reinstall"),
-            listed("marked_delete", "installed"),
+            listed(lambda p: p.marked_install),
+            listed(lambda p: p.marked_reinstall),
+            listed(lambda p: p.marked_delete),
             [],
-            listed("marked_upgrade"),
-            listed("marked_downgrade"),
+            listed(lambda p: p.marked_upgrade and p.is_installed),
+            listed(lambda p: p.marked_downgrade),
             [p.name for p in cache if p.is_upgradable and p.marked_keep],
         )
 

@@ -43,6 +43,7 @@ class Client:
 
     def __init__(self, user="alice"):
         self.bus = connect(user)
+        self.bus.set_exit_on_disconnect(False)
         self.signals = []
         self.bus.add_signal_receiver(self.on_signal, None, NAME, None, PATH, member_keyword="name")
 
@@ -97,7 +98,7 @@ class Client:
 
     def end_package_service(self):
         try:
-            os.kill(self.process_of("org.debian.apt"), signal.SIGKILL)
+            os.killpg(self.process_of("org.debian.apt"), signal.SIGKILL)
         except (dbus.DBusException, ProcessLookupError):
             pass
         wait_for(lambda: not self.bus.name_has_owner("org.debian.apt"), "the service's end")

@@ -107,6 +107,15 @@ def verify_packages():
         **dict.fromkeys(upgraded.split(), "2"),
         **dict.fromkeys(["flatpak", "tirel-os-upgrader", "vendor-tool"], "1"),
     }
+    simulated, committed = (list(map(sorted, call[1:])) for call in service_calls("CommitPackages"))
+    assert simulated == committed == [
+        ["libcanvas2", "photos", "photos-filters", "tirel-tour"],
+        [],
+        ["old-panel"],
+        [],
+        ["notepad", "tirel-desktop", "tirel-firmware", "tirel-release"],
+        [],
+    ]
     assert service_calls("RemovePackages") == [["RemovePackages", ["old-backup"]]]
     assert Path("/etc/notepad.conf").read_text() == "theme=2\n"
     assert not list(Path("/var/cache/apt/archives").glob("*.deb"))

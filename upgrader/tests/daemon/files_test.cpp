@@ -1,0 +1,265 @@
+// What the daemon writes as root: source lists, created files, copies in homes, and logs.
+
+#include <fcntl.h>
+#include <giomm/init.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "upgrader/daemon/apt/source_lists.h"
+#include "upgrader/daemon/files/copy_file.h"
+#include "upgrader/daemon/files/whole_file.h"
+#include "upgrader/daemon/logger.h"
+
+namespace upgrader::daemon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr uid_t kAlice = 1000;
+constexpr uid_t kBob = 1001;
+
+void put(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << content;
+}
+
+/// "UID:GID MODE CONTENT".
+std::string describe(const fs::path& path) {
+  struct stat status{};
+  if (lstat(path.c_str(), &status) != 0) return "missing";
+  std::ostringstream text;
+  text << status.st_uid << ':' << status.st_gid << ' ' << std::oct << (status.st_mode & ALLPERMS);
+  if (S_ISREG(status.st_mode)) text << ' ' << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+std::map<std::string, std::string> describe_all(const fs::path& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    all[entry.path()] = describe(entry);
+  }
+  return all;
+}
+
+/// Each test has these folders to itself, empty.
+class Files : public testing::Test {
+ protected:
+  static constexpr std::array kFolders = {"/etc/apt", "/home", "/var/log", "/mnt"};
+
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists("/run/sandbox")) << "only for the sandbox";
+    Gio::init();
+    for (const auto* folder : kFolders) {
+      ASSERT_EQ(mount("tmpfs", folder, "tmpfs", 0, "size=1m,mode=755"), 0);
+      mounted_.push_back(folder);
+    }
+  }
+
+  void TearDown() override {
+    for (const auto* folder : mounted_) umount2(folder, MNT_DETACH);
+  }
+
+  static void fill_disk(const fs::path& folder) {
+    put(folder / "ballast", std::string(2 << 20, 'x'));
+  }
+
+  static void make_home(const std::string& name, uid_t owner) {
+    fs::create_directory("/home/" + name);
+    ASSERT_EQ(chown(("/home/" + name).c_str(), owner, owner), 0);
+  }
+
+  /// Copies a file that says "new", and returns the minor errors.
+  static std::vector<std::string> copy_to(const std::string& destination, bool overwrite) {
+    put("/mnt/source", "new");
+    chmod("/mnt/source", 04750);
+    std::vector<std::string> errors;
+    files::copy_file("/mnt/source", destination, overwrite,
+                     [&](const Glib::Error& error) { errors.push_back(error.what()); });
+    return errors;
+  }
+
+  std::vector<const char*> mounted_;
+};
+
+TEST_F(Files, SourceListsAreRewrittenWithTheirOwnersAndRestoredExactly) {
+  put("/etc/apt/sources.list", "deb http://mirror.example/x old main");
+  put("/etc/apt/sources.list.d/nodotlist", "# deb http://a/x old main\n\n");
+  put("/etc/apt/sources.list.d/same.list", "deb https://packages.tirel.example/apps any main");
+  put("/etc/apt/sources.list.d/other.sources", "deb http://b/x old main\n");
+  const auto* secret = "/etc/apt/sources.list.d/secret.list";
+  put(secret, "deb https://me:p@ss@c/x@y any one two # Note\n");
+  ASSERT_EQ(chown(secret, kAlice, kBob) + chmod(secret, 0640), 0);
+  const auto before = describe_all("/etc/apt");
+
+  EXPECT_THAT(apt::process_repos("", "new", "kept"), IsEmpty());
+  const auto predicted = apt::simulate_process_repos("old", "new");
+  EXPECT_THAT(predicted, ElementsAre("deb https://c/x@y any one,two"));
+  apt::restore_repos("kept");
+  EXPECT_EQ(describe_all("/etc/apt"), before);
+
+  EXPECT_EQ(apt::process_repos("old", "new", "kept"), predicted);
+  auto expected = before;
+  for (const auto& [path, now] : std::map<std::string, std::string>{
+           {"/etc/apt/sources.list", "0:0 644 deb http://mirror.example/x new main\n"},
+           {"/etc/apt/sources.list.d/nodotlist", "0:0 644 # deb http://a/x new main\n\n"},
+           {secret, "1000:1001 640 # deb https://me:p@ss@c/x@y any one two # Note\n"}}) {
+    expected[path + ".kept"] = std::exchange(expected[path], now);
+  }
+  EXPECT_EQ(describe_all("/etc/apt"), expected);
+
+  apt::restore_repos("kept");
+  EXPECT_EQ(describe_all("/etc/apt"), before);
+}
+
+TEST_F(Files, WithoutItsDirectoryOrOnAFullDiskNoListChanges) {
+  put("/etc/apt/sources.list", "deb http://a/x old main\n");
+  put("/etc/apt/sources.list.save", "from the last upgrade");
+  auto before = describe_all("/etc/apt");
+  EXPECT_THROW(apt::process_repos("old", "new", ""), Glib::Error);
+  EXPECT_THROW(apt::restore_repos(""), Glib::Error);
+  EXPECT_EQ(describe_all("/etc/apt"), before);
+
+  fs::create_directory("/etc/apt/sources.list.d");
+  fill_disk("/etc/apt");
+  before = describe_all("/etc/apt");
+  EXPECT_THROW(apt::process_repos("old", "new", ""), Glib::Error);
+  EXPECT_THROW(files::create_file("/etc/apt/sources.list", "other"), Glib::Error);
+  EXPECT_TRUE(describe_all("/etc/apt") == before);
+
+  fs::remove("/etc/apt/ballast");
+  apt::process_repos("old", "new", "");
+  EXPECT_EQ(describe("/etc/apt/sources.list.save"), "0:0 644 deb http://a/x old main\n");
+}
+
+TEST_F(Files, AListIsWholeAtEveryMomentOfItsRewriting) {
+  put("/etc/apt/sources.list", "deb http://a/x old main\n");
+  fs::create_directory("/etc/apt/sources.list.d");
+  const std::jthread reader([](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      ASSERT_THAT(describe("/etc/apt/sources.list"), testing::EndsWith(" main\n"));
+    }
+  });
+  for (int i = 0; i < 500; ++i) {
+    apt::process_repos("old", "new", "kept");
+    apt::restore_repos("kept");
+  }
+}
+
+TEST_F(Files, ACreatedFileKeepsTheModeAndLinksOfTheOneItReplaces) {
+  files::create_file("/mnt/a/b/file", "one");
+  EXPECT_EQ(describe("/mnt/a/b/file"), "0:0 644 one");
+  chmod("/mnt/a/b/file", 0700);
+  fs::create_symlink("a/b/file", "/mnt/link");
+  files::create_file("/mnt/link", "two");
+  EXPECT_EQ(describe("/mnt/a/b/file"), "0:0 700 two");
+  for (const auto* path : {"", "relative", "/", "/mnt/new/", "/dev/null", "/mnt/link/x"}) {
+    EXPECT_THROW(files::create_file(path, ""), Glib::Error) << path;
+  }
+}
+
+TEST_F(Files, APlainCopyReplacesOnlyWhenAsked) {
+  put("/mnt/there", "old");
+  copy_to("/mnt/there", false);
+  EXPECT_EQ(describe("/mnt/there"), "0:0 644 old");
+  copy_to("/mnt/there", true);
+  copy_to("/mnt/a/b/copy", false);
+  EXPECT_EQ(describe("/mnt/there"), "0:0 4750 new");
+  EXPECT_EQ(describe("/mnt/a/b/copy"), "0:0 4750 new");
+  EXPECT_THROW(copy_to("/mnt/a", true), Glib::Error);
+}
+
+TEST_F(Files, EachHomeGetsACopyOfItsOwn) {
+  make_home("alice", 0);
+  make_home("bob", kBob);
+  make_home("first.last", 4000);
+  make_home("stranger", 4001);
+  put("/home/bob/.config/ab", "mine");
+  put("/home/notes", "no home");
+  fs::create_directory_symlink("/mnt", "/home/link");
+  auto expected = describe_all("/home");
+  expected["/home/alice/.config"] = "1000:1000 755";
+  expected["/home/alice/.config/ab"] = "1000:1000 750 new";
+  expected["/home/bob/.config"] = "1001:1001 755";
+  expected["/home/stranger/.config"] = "4001:4001 755";
+  expected["/home/stranger/.config/ab"] = "4001:4001 750 new";
+
+  EXPECT_THAT(copy_to("~/.config/a~b", false), ElementsAre("Invalid username: first.last"));
+  for (const auto* outside : {"~", "~/", "~/../x", "~/a/.~./../x"}) {
+    EXPECT_EQ(copy_to(outside, true).size(), 4) << outside;
+  }
+  EXPECT_EQ(describe_all("/home"), expected);
+  EXPECT_FALSE(fs::exists("/mnt/.config"));
+}
+
+TEST_F(Files, NoLinkInAHomeIsFollowedOrWrittenThrough) {
+  make_home("alice", kAlice);
+  put("/home/shadow", "secret");
+  fs::create_directory_symlink("/etc/apt", "/home/alice/folder");
+  fs::create_symlink("/home/shadow", "/home/alice/soft");
+  fs::create_hard_link("/home/shadow", "/home/alice/hard");
+
+  EXPECT_THAT(copy_to("~/folder/sub/file", true), ElementsAre(HasSubstr("/home/alice/folder")));
+  for (const std::string name : {"soft", "hard"}) {
+    EXPECT_THAT(copy_to("~/" + name, true), IsEmpty());
+    EXPECT_EQ(describe("/home/alice/" + name), "1000:1000 750 new");
+  }
+  EXPECT_EQ(describe("/home/shadow"), "0:0 644 secret");
+  EXPECT_EQ(describe("/etc/apt"), "0:0 755");
+  EXPECT_TRUE(fs::is_empty("/etc/apt"));
+}
+
+TEST_F(Files, AUserWhoSwapsLinksDuringTheCopyReachesNothing) {
+  make_home("alice", kAlice);
+  put("/etc/apt/sub/file", "secret");
+  const auto before = describe_all("/etc/apt");
+  fs::create_directory("/home/alice/folder");
+  fs::create_directory_symlink("/etc/apt", "/home/alice/link");
+  const std::jthread user([](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      renameat2(AT_FDCWD, "/home/alice/folder", AT_FDCWD, "/home/alice/link", RENAME_EXCHANGE);
+    }
+  });
+  for (int copied = 0, refused = 0; copied < 1000 || refused < 1000;) {
+    ++(copy_to("~/folder/sub/file", true).empty() ? copied : refused);
+  }
+  EXPECT_EQ(describe_all("/etc/apt"), before);
+  EXPECT_EQ(describe("/etc/apt"), "0:0 755");
+}
+
+TEST_F(Files, ALogIsNeverWrittenTwiceAndNeverFailsItsCaller) {
+  const Label label = {common::ProgressPoint::kCleaning};
+  const Logger first("1", "abc", Logger::Kind::kRun);
+  first.fatal_error(Glib::Error(G_FILE_ERROR, 0, "why"), label);
+  first.log_apt_autoremove({});
+
+  testing::internal::CaptureStderr();
+  const Logger second("1", "abc", Logger::Kind::kRun);
+  second.started(label);
+  EXPECT_EQ(second.filename(), "");
+  EXPECT_THAT(describe_all("/var/log/tirel-os-upgrader"),
+              ElementsAre(std::pair("/var/log/tirel-os-upgrader/1_abc.log",
+                                    "0:0 644 [CLEANING] Fatal Error: { why }\n"
+                                    "[CLEANING] Failed\nUpgrade Failed\n")));
+  fill_disk("/var/log");
+  first.log(label, std::string(10'000, 'x'));
+  first.log_apt_autoremove({"a"});
+  const auto warnings = testing::internal::GetCapturedStderr();
+  for (const auto* text : {"Failed to create logger for file (", "Log output stream can't be null",
+                           "1_abc.log: No space left", "Failed to create apt autoremove log ("}) {
+    EXPECT_THAT(warnings, HasSubstr(text));
+  }
+}
+
+}  // namespace
+}  // namespace upgrader::daemon
