@@ -106,8 +106,10 @@ TEST(C2Registration, ANumberIsNotReusedWhileItsDeviceExists) {
 TEST(C2Registration, CleansUpAfterEachFailedAllocation) {
   {
     const host::FailingAllocation failing(1);
+    take_log();
     EXPECT_EQ(host::Module("core").error(), -ENOMEM);
-    EXPECT_EQ(take_log().back(), "error: c2port: failed to allocate class");
+    EXPECT_EQ(take_log(), (Log{"info: c2port: Silicon Labs C2 port support v. 0.51.0",
+                               "error: c2port: failed to allocate class"}));
   }
   const C2Rig rig;
   int failures = 0;

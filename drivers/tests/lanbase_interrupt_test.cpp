@@ -11,6 +11,7 @@ TEST(LanbaseInterrupt, ClaimsOnlyItsOwnInterrupts) {
   EXPECT_EQ(host::raise_interrupt(kIrq), IRQ_NONE);
   take_log();
   rig.card.regs.causes = LanCard::kDmaComplete;
+  rig.card.regs.page = 1;
   EXPECT_EQ(host::raise_interrupt(kIrq), IRQ_HANDLED);
   EXPECT_EQ(rig.card.regs.causes, 0);
   EXPECT_EQ(take_log(), Log{"debug eth0: interrupt(isr=0x40)"});

@@ -58,6 +58,7 @@ TEST(LanbaseReceive, WrapsANextPageThatIsPastTheRing) {
   while (rig.card.regs.current != 0x7f) rig.receive(make_frame(60));
   take_frames();
   rig.receive(make_frame(61), {.next = 0x80});
+  EXPECT_EQ(rig.card.regs.boundary, 0x4b);
   rig.receive(make_frame(62));
   EXPECT_EQ(take_frames(), (Frames{make_frame(61), make_frame(62)}));
   EXPECT_EQ(take_log(), Log{"notice eth0: next frame inconsistency, 0x80"});
@@ -104,6 +105,7 @@ TEST(LanbaseReceive, AnOverrunLosesNoStoredFrameAndSendsATransmissionExactlyOnce
     while (rig.card.receive(make_frame(1500, stored.size())) == LanCard::Fate::kStored) {
       stored.push_back(make_frame(1500, stored.size()));
     }
+    rig.card.regs.causes = LanCard::kOverrun;  // The recovery itself must drain the ring.
     rig.card.regs.remote_count = 0x0101;
     host::deliver_interrupts();
 

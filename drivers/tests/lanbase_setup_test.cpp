@@ -19,7 +19,9 @@ TEST(LanbaseSetup, ExportsItsInterfaceAndNothingElse) {
 TEST(LanbaseSetup, OpeningStartsTheCardAndClosingCutsItOff) {
   LanRig rig;
   const LanCard::Registers& regs = rig.card.regs;
+  EXPECT_EQ(rig.dev.max_mtu, 1500U) << "a longer frame might not fit a transmit slot";
   EXPECT_TRUE(regs.started);
+  EXPECT_EQ(regs.send_page, 0x40);
   EXPECT_EQ(regs.station, kStation);
   EXPECT_EQ(std::tuple(regs.ring_start, regs.ring_stop, regs.boundary, regs.current),
             std::tuple(0x4c, 0x80, 0x7f, 0x4c));
@@ -38,6 +40,7 @@ TEST(LanbaseSetup, OpeningStartsTheCardAndClosingCutsItOff) {
   ASSERT_EQ(net::set_address(rig.dev, address), 0);
   ASSERT_EQ(net::open(rig.dev), 0);
   EXPECT_EQ(regs.station, address);
+  EXPECT_FALSE(rig.dev.host.queue_stopped);
   net::transmit(rig.dev, make_frame(60));
   EXPECT_TRUE(regs.transmitting);
   EXPECT_FALSE(rig.dev.host.queue_stopped);

@@ -74,6 +74,20 @@ TEST(LanbaseTransmit, CountsEachOutcome) {
   }
 }
 
+TEST(LanbaseTransmit, HoldsTheCardsInterruptsBackWhileLoadingAFrame) {
+  struct InterruptingCard : LanCard {
+    void write(unsigned offset, std::span<const std::uint8_t> bytes) override {
+      LanCard::write(offset, bytes);
+      if (bytes.size() == 1) return;
+      receive(make_frame(60));
+      EXPECT_FALSE(interrupting());
+    }
+  };
+  LanRig<InterruptingCard> rig;
+  net::transmit(rig.dev, make_frame(100));
+  EXPECT_EQ(take_frames(), Frames{make_frame(60)});
+}
+
 TEST(LanbaseTransmit, LeavesABusyTransmitterAlone) {
   LanRig rig;
   rig.card.regs.transmitting = true;
