@@ -30,11 +30,9 @@ std::set<std::string> userSnapshotsNamedByHand(const Model& model) {
 }  // namespace
 
 Result<> Machines::GC(const Context& ctx, bool all) {
-  const auto rescan = [&]() -> Result<> {
-    VESK_TRY(Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v")));
-    return requireWholeModel(ctx);
+  const auto rescan = [&] {
+    return Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v"));
   };
-  VESK_TRY(requireWholeModel(ctx));
   Retention retention(ctx, model_, conf_.History, time_->Now(), all);
   const auto spared = all ? std::set<std::string>() : userSnapshotsNamedByHand(model_);
 

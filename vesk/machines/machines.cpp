@@ -10,14 +10,6 @@ Result<config::VeskConfig> loadConfiguration(const Context& ctx, const std::stri
   return Wrap(config::Load(ctx, path), "couldn't load vesk configuration: %v");
 }
 
-/// A scan keeps a filesystem that it could not read, without any property.
-const zfs::Dataset* findUnread(const Model& model) {
-  for (const auto& record : model.records) {
-    if (!record->IsSnapshot && record->CanMount.empty()) return record.get();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Machines::Machines(std::string cmdline, zfs::Zfs z, config::VeskConfig conf, Options options)
@@ -62,14 +54,6 @@ void Machines::recover(const Context& ctx) {
   if (const auto refreshed = Refresh(ctx); !refreshed) {
     log::Warningf(ctx, Untranslated("Couldn't refresh machine list: %v"), refreshed.error());
   }
-}
-
-Result<> Machines::requireWholeModel(const Context& ctx) {
-  if (findUnread(model_)) recover(ctx);
-  if (const auto* unread = findUnread(model_)) {
-    return Fail("the properties of %q couldn't be read, so nothing is removed", unread->Name);
-  }
-  return {};
 }
 
 Result<> Machines::transact(const Context& ctx,

@@ -100,10 +100,6 @@ class Machines {
   /// Catches up after a failure, which may have come of a change that someone else made.
   void recover(const Context& ctx);
 
-  /// Comes before anything is chosen for destruction: a dataset that could not be read may be the
-  /// machine or the clone that needs it. It may rescan.
-  Result<> requireWholeModel(const Context& ctx);
-
   /// Keeps the changes of `work` only if it succeeds and the caller is still there. When it
   /// returns, the outcome is final, so what cannot be undone belongs after it.
   Result<> transact(const Context& ctx, const std::function<Result<>(zfs::Transaction&)>& work);

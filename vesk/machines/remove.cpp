@@ -101,7 +101,6 @@ Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string
 
 Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const std::string& user,
                                bool force, bool dryRun) {
-  VESK_TRY(requireWholeModel(ctx));
   const State& state = *VESK_TRY(Wrap(model_.IDToState(ctx, id, user), "Couldn't find state: %v"));
   const StateToDeps deps = getDependencies(z_.NewNoTransaction(ctx), model_, state);
   if (std::ranges::any_of(deps.stateDeps, [&](const StateWithLinkedState& entry) {

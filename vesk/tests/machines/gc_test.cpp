@@ -138,23 +138,14 @@ TEST_F(Collect, DoesNotTakeAMachineThatItCannotSeeForOneThatIsGone) {
   // With a home on a pool of its own, a scan can see the home and miss its machine.
   sim.create("tank/USERDATA/bob_x", {{zfs::kBootfsDatasetsProp, kA}, {"mountpoint", "/home/bob"}});
   const std::string before = sim.dump();
-  const auto loseSight = [&](const zfs_sim::Trigger& trigger) {
-    sim.fail(trigger);
-    must(machines->Refresh(ctx));
-    sim.clear_fault();
-    EXPECT_THAT(model().all, IsEmpty());
-  };
-  const zfs_sim::Trigger wholePool{.name = "rpool", .and_later = true};
-  const zfs_sim::Trigger itsProperties{
-      .nth = 2, .kind = zfs_sim::Request::kPool, .name = "rpool", .and_later = true};
+  sim.fail({.name = "rpool", .and_later = true});
+  must(machines->Refresh(ctx));
+  ASSERT_THAT(model().all, IsEmpty());
 
-  loseSight(wholePool);
   collectLater(true);
   EXPECT_THAT(requester.received, HasSubstr("is on a pool that isn't imported"));
-  loseSight(itsProperties);
-  collectLater(true);
-  loseSight(itsProperties);
-  EXPECT_EQ(outcome(machines->RemoveState(ctx, "x", "bob", true, false)), kRefusal);
+  sim.clear_fault();
+  must(machines->Refresh(ctx));
   EXPECT_EQ(sim.dump(), before);
 }
 
