@@ -1,0 +1,169 @@
+"""How checks and runs end, what is reported of them, and the inhibition on XFCE."""
+
+import pytest
+from desktop import SYSTEM_BUS, connect
+from gi.repository import GLib
+from rig import wait_for
+from upgrade_client import LOGS, NAME, PATH, fault
+from upgrader_desktop import LOGIND, XFCE, XFCE_POWER
+
+INTERNAL_ERROR = "Sorry, an internal error happened."
+READY = "Start the upgrade?"
+SEND = "Send Report & Close"
+UNWRITABLE = {"createFiles": [{"destination": "/proc/nowhere", "contents": ""}]}
+PRINT_CLIPBOARD = """import gi; gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text())"""
+
+
+def checked(session, view=READY):
+    upgrader = session.open_upgrader()
+    upgrader.choose("Tirel OS 9 Campus")
+    upgrader.see(view)
+    return upgrader
+
+
+def last_log():
+    return max(LOGS.glob("*.log"))
+
+
+def report_text(upgrader):
+    upgrader.view.find("Content of the report").activate()
+    return upgrader.view.find(role="text").text
+
+
+def presentation_mode(session):
+    return session.xfconf("xfce4-power-manager", "/xfce4-power-manager/presentation-mode")
+
+
+def test_the_log_leaves_the_machine_only_by_the_report_button(session, web):
+    web.instructions = UNWRITABLE
+    upgrader = checked(session, INTERNAL_ERROR)
+    log = last_log().read_text()
+    assert upgrader.title() == ["Error", "Tirel OS 9 Campus"]
+    assert report_text(upgrader) == log
+    upgrader.press("Copy")
+    wait_for(lambda: session.run("/usr/bin/python3", "-c", PRINT_CLIPBOARD) == log.strip(), "a copy")
+    assert upgrader.buttons() == ["Check Again", SEND, "Copy", "Privacy Policy"]
+    upgrader.ask_to_close()
+    upgrader.program.wait()
+    assert web.reports == [("attempt-1", "error", "")]
+
+    upgrader = checked(session, INTERNAL_ERROR)
+    assert len(web.reports) == 1
+    upgrader.press(SEND)
+    upgrader.program.wait()
+    assert web.reports[1:] == [("attempt-2", "error", last_log().read_text())]
+
+
+def test_a_check_that_loses_its_daemon_fails_and_can_be_repeated(session, web, daemon):
+    upgrader = session.open_upgrader()
+    upgrader.see("Available Upgrades")
+    daemon.hold()
+    upgrader.choose("Tirel OS 9 Campus")
+    daemon.wait_until_held()
+    upgrader.ask_to_close()
+    connect(SYSTEM_BUS).emit_signal(None, PATH, NAME, "ChecksError", GLib.Variant("(s)", ("",)))
+    upgrader.see("Checking upgrade requirements…")
+    daemon.kill()
+
+    upgrader.see("The upgrader couldn't complete checking the upgrade requirements.")
+    assert report_text(upgrader) == "The upgrade service ended unexpectedly"
+    upgrader.press("Check Again")
+    upgrader.see(READY)
+    assert upgrader.title() == ["Upgrade Tirel OS", "Tirel OS 9 Campus"]
+    upgrader.ask_to_close()
+    upgrader.program.wait()
+    assert web.reports == [("attempt-1", "cancelled", "")]
+
+
+def test_a_refused_call_is_the_error_information(session, web):
+    web.replies["upgrade-instructions"] = {
+        "success": True, "upgradeAttemptID": "../escape", "instructions": {}}
+    upgrader = checked(session, INTERNAL_ERROR)
+    assert "attempt" in report_text(upgrader)
+
+
+def test_a_run_that_loses_its_daemon_fails_and_ends_the_inhibition(log_in, web, daemon):
+    session = log_in(desktop="XFCE")
+    power = session.stand_in(XFCE_POWER)
+    upgrader = checked(session)
+    daemon.hold()
+    upgrader.press("Upgrade")
+    daemon.kill()
+    upgrader.see(INTERNAL_ERROR)
+    assert power.calls == [("Inhibit", "com.tirel.desktop.upgrader", "Upgrader is active")]
+    assert presentation_mode(session)
+
+    upgrader.press(SEND)
+    upgrader.program.wait()
+    assert power.calls[1:] == [("UnInhibit", 9)]
+    assert not presentation_mode(session)
+    assert web.reports == [("attempt-1", "error", "The upgrade service ended unexpectedly")]
+
+
+def test_a_failed_run_whose_log_is_gone_offers_no_report(session, web, daemon):
+    upgrader = checked(session)
+    daemon.hold()
+    upgrader.press("Upgrade")
+    daemon.wait_until_held()
+    fault("Simulate UpgradeSystem", "refuse")
+    last_log().unlink()
+    daemon.release()
+    upgrader.see(INTERNAL_ERROR)
+    assert (upgrader.texts(), upgrader.buttons()) == ([INTERNAL_ERROR], ["Close"])
+    upgrader.press("Close")
+    upgrader.program.wait()
+    assert web.reports == [("attempt-1", "error", "")]
+
+
+def test_minor_errors_come_before_the_restart_and_any_bytes_in_the_log_are_sent(
+        session, web, daemon):
+    web.instructions = {"restartRequired": True,
+                        "postinstCopyFiles": [{"source": "/absent", "destination": "/etc/copy"}]}
+    upgrader = checked(session)
+    daemon.hold()
+    upgrader.press("Upgrade")
+    daemon.wait_until_held()
+    with last_log().open("r+b") as log:
+        log.write(b"\xff\0")
+    daemon.release()
+    upgrader.see("However, some minor errors occurred during the upgrade process.")
+    assert not web.reports
+    upgrader.press(SEND)
+    upgrader.program.wait()
+    assert web.reports == [("attempt-1", "error", "\ufffd\ufffd" + last_log().read_bytes()[2:].decode())]
+
+
+def test_a_report_that_was_not_accepted_is_sent_again_before_the_end(session, web):
+    web.replies["report-upgrade"] = {"success": False, "error": "The database is down"}
+    upgrader = checked(session)
+    upgrader.press("Upgrade")
+    upgrader.see("You're using Tirel OS 9 Campus.")
+    assert upgrader.title() == ["Upgrade complete"]
+    upgrader.program.wait_for_output("The database is down")
+
+    web.replies.clear()
+    web.answering.clear()
+    upgrader.press("Close")
+    session.screen.wait_gone(role="frame")
+    wait_for(lambda: len(web.reports) > 1, "the closing report")
+    assert upgrader.program.running
+    web.answering.set()
+    upgrader.program.wait()
+    assert set(web.reports) == {("attempt-1", "done", "")}
+
+
+@pytest.mark.parametrize("service, expected", [(XFCE, ("Restart", False)), (LOGIND, ("Reboot", True))])
+def test_a_restart_ends_presentation_mode_though_inhibiting_failed(log_in, web, service, expected):
+    web.instructions = {"restartRequired": True}
+    session = log_in(desktop="XFCE")
+    manager = session.stand_in(service)
+    upgrader = checked(session)
+    upgrader.press("Upgrade")
+    upgrader.see("Please save your work before continuing.")
+    assert presentation_mode(session)
+    upgrader.press("Restart")
+    assert wait_for(lambda: manager.calls, "the restart") == [expected]
+    assert not presentation_mode(session)
+    assert web.requests[0][1] == "/client/1.0/upgrade-options/8-standard-xfce"

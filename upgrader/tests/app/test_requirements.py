@@ -1,0 +1,160 @@
+"""What stands between the choice and the run, and the ways back."""
+
+import contextlib
+import re
+from pathlib import Path
+
+from gi.repository import GLib
+from rig import run, wait_for
+from upgrade_client import LOGS
+from upgrader_desktop import FILE_MANAGER, UPOWER
+
+ACTION_REQUIRED = "Action required before upgrading"
+AUTHENTICATE = "To upgrade Tirel OS, you need to authenticate."
+READY = "Start the upgrade?"
+CAMPUS = "Tirel OS 9 Campus"
+TRASH = Path("/home/alice/.local/share/Trash/files")
+
+
+@contextlib.contextmanager
+def mounted(folder, options):
+    run("mount", "-t", "tmpfs", "-o", options, "tmpfs", folder)
+    try:
+        yield
+    finally:
+        run("umount", "--lazy", folder)
+
+
+def check_again_until(upgrader, texts):
+    """The application hears of a change to the power or the network a moment after the test."""
+
+    def is_shown():
+        if upgrader.texts()[: len(texts)] == texts:
+            return True
+        with contextlib.suppress(GLib.Error):
+            for button in upgrader.header_bar.find_all("Check Again"):
+                button.activate()
+        return False
+
+    wait_for(is_shown, lambda: f"{texts} in place of {upgrader.texts()}")
+
+
+def test_the_daemon_is_not_asked_without_power_and_network(session, web):
+    upower = session.stand_in(UPOWER)
+    upower.control("AddProperty", "ssv", "", "OnBattery", GLib.Variant("b", True))
+    upgrader = session.open_upgrader()
+    upgrader.choose(CAMPUS)
+    upgrader.see(ACTION_REQUIRED)
+    assert upgrader.title() == ["Upgrade Tirel OS", CAMPUS]
+
+    power, network = "Plug your computer into AC power.", "Re-connect your computer to the internet."
+    run("ip", "route", "del", "default")
+    check_again_until(upgrader, [ACTION_REQUIRED, power, network])
+    upower.control("UpdateProperties", "sa{sv}", "", {"OnBattery": GLib.Variant("b", False)})
+    check_again_until(upgrader, [ACTION_REQUIRED, network])
+    assert not LOGS.exists()
+
+    run("ip", "route", "add", "default", "dev", "lo")
+    check_again_until(upgrader, [READY])
+    assert len(upgrader.texts()) == 1 + 6, "no test warning, no restart"
+    assert not upgrader.buttons() and not upgrader.widgets("toggle button")
+    upgrader.ask_to_close()
+    upgrader.program.wait()
+    assert web.reports == [("attempt-1", "cancelled", "")]
+
+
+def test_cancelling_reports_and_the_next_choice_is_a_new_attempt(session, web):
+    upgrader = session.open_upgrader()
+    with mounted("/boot", "ro"):
+        upgrader.choose(CAMPUS)
+        upgrader.see(ACTION_REQUIRED)
+    assert upgrader.texts()[1:] == ["Make system files writeable.", "• /boot\n"]
+    upgrader.press("Cancel")
+    upgrader.choose(CAMPUS)
+    upgrader.see(READY)
+
+    web.answering.clear()
+    upgrader.press("Cancel")
+    wait_for(lambda: len(web.reports) == 2, "the second report")
+    assert not upgrader.header_bar.find("Upgrade").has_state("sensitive")
+    web.answering.set()
+    upgrader.see("Available Upgrades")
+    assert upgrader.header_bar.names() == ["Upgrade Tirel OS", "Close"]
+    upgrader.press("Close")
+    upgrader.program.wait()
+    assert web.reports == [("attempt-1", "cancelled", ""), ("attempt-2", "cancelled", "")]
+    assert [method for method, *_ in web.requests].count("GET") == 1
+
+
+def answer_trash_dialog(upgrader, answer):
+    upgrader.press("Empty Trash…")
+    dialog = upgrader.session.find(role="alert")
+    dialog.find("Empty all items from Trash?")
+    dialog.find(answer, "push button").click()
+    upgrader.session.screen.wait_gone(role="alert")
+
+
+def test_a_lack_of_space_offers_what_can_help(session, install_application):
+    upgrader = session.open_upgrader()
+    with mounted("/boot", "size=1m"):
+        session.run("mkdir", "-p", TRASH / "folder/inner")
+        upgrader.choose(CAMPUS)
+        upgrader.see(ACTION_REQUIRED)
+        assert not upgrader.buttons(), "the trash is not on /boot"
+
+    analyser_started = install_application("org.gnome.baobab", "baobab")
+    with mounted("/boot", "size=1m"), mounted("/home", "size=2m"):
+        session.run("mkdir", "-p", TRASH / "folder/inner")
+        upgrader.press("Check Again")
+        upgrader.press("Open Disk Usage Analyzer")
+        analyser_started()
+        summary, details = upgrader.texts()[1:]
+        assert re.fullmatch(r"Free .+B more disk space\. You only have 3\.1.MB of free disk space, "
+                            r"but .+B is required in total\.", summary)
+        assert re.fullmatch(r"• /boot: .+B of disk space required\n"
+                            r"• /home: .+B of disk space required", details)
+
+        answer_trash_dialog(upgrader, "Cancel")
+        assert list(TRASH.iterdir())
+        answer_trash_dialog(upgrader, "Empty Trash")
+        assert not list(TRASH.iterdir())
+        assert not upgrader.view.find("Empty Trash…").has_state("sensitive")
+
+        upgrader.press("Check Again")
+        wait_for(lambda: upgrader.buttons() == ["Open Disk Usage Analyzer"], "an empty trash")
+
+        file_manager = session.stand_in(FILE_MANAGER)
+        session.run("touch", TRASH / "letter")
+        upgrader.press("Check Again")
+        answer_trash_dialog(upgrader, "Empty Trash")
+        assert file_manager.calls == [("EmptyTrash",)]
+        assert list(TRASH.iterdir()), "the file manager's job"
+
+
+def test_a_refusal_before_the_check_or_the_run_resumes_there_or_cancels(session, web, polkit):
+    def refuse_and_upgrade():
+        upgrader.see(READY)
+        polkit("upgrade", "no")
+        upgrader.press("Upgrade")
+        upgrader.see(AUTHENTICATE)
+
+    polkit("upgrade", "auth_admin")
+    upgrader = session.open_upgrader()
+    upgrader.choose(CAMPUS)
+    upgrader.see(AUTHENTICATE)
+    upgrader.press("Cancel")
+    upgrader.choose(CAMPUS)
+    upgrader.see(AUTHENTICATE)
+    polkit()
+    upgrader.press("Continue")
+
+    refuse_and_upgrade()
+    upgrader.press("Cancel")
+    polkit()
+    upgrader.choose(CAMPUS)
+    refuse_and_upgrade()
+    polkit()
+    upgrader.press("Continue")
+    upgrader.see("Upgrade complete")
+    wait_for(lambda: len(web.reports) == 3, "the last report")
+    assert [status for _, status, _ in web.reports] == ["cancelled", "cancelled", "done"]
