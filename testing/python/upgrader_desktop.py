@@ -116,6 +116,9 @@ class Upgrader:
         """The header bar's title, and its subtitle if it has one."""
         return self.header_bar.names("label")
 
+    def has_close_button(self):
+        return bool(self.header_bar.find_all("Close"))
+
     def press(self, name):
         """Clicks a button of the view, or else of the header bar."""
         wait_for(lambda: self.view.find_all(name) or self.header_bar.find_all(name, "push button"),
@@ -127,7 +130,7 @@ class Upgrader:
         row.find("Upgrade", "push button").click()
 
     def ask_to_close(self):
-        self.session.close_window("Upgrade Tirel OS")
+        self.session.close_window(self.title()[0])
 
 
 class UpgraderSession(Session):

@@ -39,6 +39,8 @@ Window::Window(Glib::RefPtr<Gio::Settings> settings, backend::ToolkitInhibition 
   viewport_.set_shadow_type(Gtk::SHADOW_NONE);
   viewport_.set_focus_vadjustment(scroller_.get_vadjustment());
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A bar that hides itself would give no sign of what a long view has further down.
+  scroller_.set_overlay_scrolling(false);
   scroller_.add(viewport_);
   add(scroller_);
 

@@ -14,6 +14,8 @@ using common::ProgressStatus;
 using common::Task;
 using Texts = std::vector<std::string>;
 
+constexpr int kDefaultTimeout = -1;
+
 common::Variant pack_request(const UpgradeRequest& request) {
   return common::pack(request.attempt_id, request.from_version_code, request.instructions);
 }
@@ -89,12 +91,14 @@ Task<RunAnswer> UpgradeDaemon::upgrade_run(
 // The call goes to the well-known name, so a daemon that has just ended for idleness is started
 // anew. Signals that overtake the reply wait in the main loop until `instance_` is known.
 void UpgradeDaemon::call(const char* method, const common::Variant& arguments) {
-  const auto message = Gio::DBus::Message::create_method_call(
-      common::kDaemonBusName, common::kDaemonObjectPath, common::kDaemonInterfaceName, method);
-  g_dbus_message_set_body(message->gobj(), arguments.get());
-  const auto reply = bus_->send_message_with_reply_sync(message, -1);
-  common::checked(g_dbus_message_to_gerror, reply->gobj());
-  instance_ = reply->get_sender();
+  const common::Object<GDBusMessage> message(g_dbus_message_new_method_call(
+      common::kDaemonBusName, common::kDaemonObjectPath, common::kDaemonInterfaceName, method));
+  g_dbus_message_set_body(message.get(), arguments.get());
+  const common::Object<GDBusMessage> reply(
+      common::checked(g_dbus_connection_send_message_with_reply_sync, bus_->gobj(), message.get(),
+                      G_DBUS_SEND_MESSAGE_FLAGS_NONE, kDefaultTimeout, nullptr, nullptr));
+  common::checked(g_dbus_message_to_gerror, reply.get());
+  instance_ = g_dbus_message_get_sender(reply.get());
 }
 
 void UpgradeDaemon::dispatch(const std::string& sender, const std::string& signal,

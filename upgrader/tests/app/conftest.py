@@ -120,7 +120,8 @@ def install_application(tmp_path_factory):
             tree = tmp_path_factory.mktemp(package)
             (tree / "DEBIAN").mkdir()
             (tree / "DEBIAN/control").write_text(
-                f"Package: {package}\nVersion: 1\nArchitecture: all\n")
+                f"Package: {package}\nVersion: 1\nArchitecture: all\n"
+                "Maintainer: Nobody\nDescription: A tool\n")
             run("dpkg-deb", "--build", tree, f"{tree}.deb")
             run("dpkg", "--install", f"{tree}.deb")
         return lambda: wait_for((starts / desktop_id).exists, f"{desktop_id} to start")

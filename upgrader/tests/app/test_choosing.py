@@ -19,8 +19,8 @@ def test_options_are_grouped_by_code_and_their_names_are_never_markup(session, w
     ]
     upgrader = session.open_upgrader()
     upgrader.see("Available Upgrades")
-    assert [row.names() for _, row in upgrader.widgets("list item")] == [
-        ["First", "Upgrade"], [MARKUP, "In testing", "Upgrade"], ["Last", "Upgrade"]]
+    assert [row.names("label") for _, row in upgrader.widgets("list item")] == [
+        ["First"], [MARKUP, "In testing"], ["Last"]]
 
     upgrader.choose("First")
     upgrader.see("Installation type")
@@ -46,7 +46,7 @@ def test_bad_replies_to_the_options_request(session, web):
         ("good", Reply(good.replace(b"true", b"false")), NO_UPGRADES),
         ("good", Reply(b""), NO_UPGRADES),
         ("good", Reply(b"<html>Bad gateway</html>", status=502), GENERAL_ERROR),
-        ("good", Reply(good, missing=10), GENERAL_ERROR),
+        ("good", Reply(good[:-10], missing=10), GENERAL_ERROR),
         ("self-signed", Reply(good), GENERAL_ERROR),
         ("other-host", Reply(good), GENERAL_ERROR),
     ]:

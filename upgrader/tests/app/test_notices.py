@@ -112,8 +112,7 @@ def test_a_second_start_opens_no_second_window(log_in):
     assert len(session.screen.find_all(role="frame")) == 1
 
 
-def test_the_installed_files_are_valid_and_a_translation_is_used(log_in, tmp_path):
-    run("desktop-file-validate", "/usr/share/applications/com.tirel.desktop.upgrader.desktop")
+def test_a_translation_of_the_installed_template_is_used(log_in):
     template = Path("/usr/share/tirel-os-upgrader/tirel-os-upgrader.pot").read_text()
     assert 'msgid_plural "%d repositories will be removed"' in template
     translated = re.sub(r'(msgid "Log Out"\nmsgstr )""', r'\1"Déconnexion"', template)

@@ -11,7 +11,7 @@ INTERNAL_ERROR = "Sorry, an internal error happened."
 READY = "Start the upgrade?"
 SEND = "Send Report & Close"
 UNWRITABLE = {"createFiles": [{"destination": "/proc/nowhere", "contents": ""}]}
-PRINT_CLIPBOARD = """import gi; gi.require_version("Gtk", "3.0")
+PRINT_CLIPBOARD = """import gi; gi.require_versions({"Gdk": "3.0", "Gtk": "3.0"})
 from gi.repository import Gdk, Gtk
 print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text())"""
 

@@ -79,7 +79,7 @@ def test_cancelling_reports_and_the_next_choice_is_a_new_attempt(session, web):
     assert not upgrader.header_bar.find("Upgrade").has_state("sensitive")
     web.answering.set()
     upgrader.see("Available Upgrades")
-    assert upgrader.header_bar.names() == ["Upgrade Tirel OS", "Close"]
+    assert upgrader.title() == ["Upgrade Tirel OS"] and not upgrader.header_bar.find_all("Cancel")
     upgrader.press("Close")
     upgrader.program.wait()
     assert web.reports == [("attempt-1", "cancelled", ""), ("attempt-2", "cancelled", "")]

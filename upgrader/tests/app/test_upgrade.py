@@ -52,7 +52,7 @@ def test_an_administrator_upgrades_and_restarts(session, web, polkit, install_ap
     web.answering.clear()
     upgrader.press("Continue")
     upgrader.see("Downloading upgrade information…")
-    assert upgrader.header_bar.names() == ["Upgrade Tirel OS", "Tirel OS 9"]
+    assert not upgrader.has_close_button()
     web.answering.set()
     upgrader.see("Checking upgrade requirements…")
     prompt.answer("opensesame")
@@ -92,12 +92,14 @@ def test_an_administrator_upgrades_and_restarts(session, web, polkit, install_ap
     assert (method, application, reason, flags) == (
         "Inhibit", "com.tirel.desktop.upgrader", "Upgrader is active", 13)
 
-    assert upgrader.header_bar.names() == ["Upgrading", "Tirel OS 9"], "there is no close button"
+    assert upgrader.title() == ["Upgrading", "Tirel OS 9"]
+    assert not upgrader.has_close_button()
     upgrader.ask_to_close()
     (APT_SERVICE / "release").touch()
 
     upgrader.see("Restart the system to complete the upgrade")
     assert upgrader.title() == ["Restart required", "Tirel OS 9"]
+    assert upgrader.has_close_button()
     assert 'VERSION_ID="9"' in Path("/etc/os-release").read_text()
     assert installed_packages().items() >= {"tirel-desktop": "2", "photos": "2"}.items()
     assert "org.tirel.Sketch/x86_64/stable" in installed_applications()
