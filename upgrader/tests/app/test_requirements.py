@@ -17,8 +17,8 @@ TRASH = Path("/home/alice/.local/share/Trash/files")
 
 
 @contextlib.contextmanager
-def mounted(folder, options):
-    run("mount", "-t", "tmpfs", "-o", options, "tmpfs", folder)
+def mounted(folder, options, source="tmpfs"):
+    run("mount", "-t", "tmpfs", "-o", options, source, folder)
     try:
         yield
     finally:
@@ -94,25 +94,35 @@ def answer_trash_dialog(upgrader, answer):
     upgrader.session.screen.wait_gone(role="alert")
 
 
-def test_a_lack_of_space_offers_what_can_help(session, install_application):
+def test_a_lack_of_space_is_summed_and_listed_unless_it_is_on_the_root(session, web):
+    web.instructions = {"distroCodename": "vendal", "aptInstall": ["tirel-atlas"]}
+    session.run("mkdir", "-p", TRASH / "folder")
     upgrader = session.open_upgrader()
     with mounted("/boot", "size=1m"):
-        session.run("mkdir", "-p", TRASH / "folder/inner")
+        run("mount", "-o", "remount,size=4m", "/tmp")
         upgrader.choose(CAMPUS)
         upgrader.see(ACTION_REQUIRED)
-        assert not upgrader.buttons(), "the trash is not on /boot"
+        run("mount", "-o", "remount,size=50%", "/tmp")
+    summary, details = upgrader.texts()[1:]
+    assert re.fullmatch(r"Free 5\d\.\d.MB more disk space\. You only have \d\.\d.MB of free disk "
+                        r"space, but 57\.7.MB is required in total\.", summary)
+    assert re.fullmatch(r"• /boot: 51\.4.MB of disk space required\n"
+                        r"• /tmp: \d\.\d.MB of disk space required", details)
+    assert not upgrader.buttons(), "the trash is on neither"
 
+    upgrader.press("Check Again")
+    wait_for(lambda: [text for text in upgrader.texts() if "PB is required" in text], "the root")
+    assert len(upgrader.texts()) == 2
+
+
+def test_a_full_home_offers_the_analyser_and_the_trash(session, install_application):
     analyser_started = install_application("org.gnome.baobab", "baobab")
-    with mounted("/boot", "size=1m"), mounted("/home", "size=2m"):
+    with mounted("/boot", "size=1m"), mounted("/home", "bind", "/boot"):
         session.run("mkdir", "-p", TRASH / "folder/inner")
-        upgrader.press("Check Again")
+        upgrader = session.open_upgrader()
+        upgrader.choose(CAMPUS)
         upgrader.press("Open Disk Usage Analyzer")
         analyser_started()
-        summary, details = upgrader.texts()[1:]
-        assert re.fullmatch(r"Free .+B more disk space\. You only have 3\.1.MB of free disk space, "
-                            r"but .+B is required in total\.", summary)
-        assert re.fullmatch(r"• /boot: .+B of disk space required\n"
-                            r"• /home: .+B of disk space required", details)
 
         answer_trash_dialog(upgrader, "Cancel")
         assert list(TRASH.iterdir())
