@@ -13,7 +13,7 @@ BUILD_DIR = Path(os.environ["BUILD_DIR"])
 SERVICES_LOG = Path("/run/sandbox/log")
 
 
-def wait_for(condition, what, seconds=60):
+def wait_for(condition, what, seconds=60, every=0.02):
     """Returns the first true value of condition(). The deadline only bounds a failure.
 
     `what` is a text, or a function that makes one when the wait has failed.
@@ -22,7 +22,7 @@ def wait_for(condition, what, seconds=60):
     while not (value := condition()):
         assert time.monotonic() < deadline, \
             f"gave up waiting for {what() if callable(what) else what}"
-        time.sleep(0.02)
+        time.sleep(every)
     return value
 
 

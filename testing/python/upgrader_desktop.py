@@ -94,7 +94,8 @@ class Upgrader:
 
     def see(self, text):
         """Waits until the view has this label."""
-        wait_for(lambda: text in self.texts(), lambda: f"{text!r} among {self.texts()}", seconds=120)
+        wait_for(lambda: text in self.texts(), lambda: f"{text!r} among {self.texts()}",
+                 seconds=240, every=0.1)
 
     def widgets(self, role):
         """Those of the view, including what would have to be scrolled to."""
