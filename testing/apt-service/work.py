@@ -68,7 +68,8 @@ class PackageChange:
         changes = [p for p in cache.get_changes() if p.name not in self.asked]
 
         def listed(chosen):
-            return [f"{p.name}={(p.candidate or p.installed).version}" for p in changes if chosen(p)]
+            versions = (p.candidate or p.installed for p in changes if chosen(p))
+            return [f"{version.package.name}={version.version}" for version in versions]
 
         return (
             listed(lambda p: p.marked_install),

@@ -153,5 +153,5 @@ def configuration():
     """All that a requirements check must leave as it found it."""
     run("flatpak", "remotes", "--system")  # Creates the installation, as its first use does.
     repository = snapshot("/var/lib/flatpak/repo")
-    remotes = {name: facts for name, facts in repository.items() if name.endswith(("config", "gpg"))}
+    remotes = {name: repository[name] for name in repository if name.endswith(("config", "gpg"))}
     return {**snapshot("/etc/apt"), **remotes, "/etc/tirel": Path("/etc/tirel").exists()}

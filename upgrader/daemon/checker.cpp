@@ -72,10 +72,19 @@ Signal Checker::checks_passed() const {
                                removed_source_entries_)};
 }
 
+std::vector<std::string> Checker::simulation_files() const {
+  std::vector<std::string> paths;
+  for (const auto& file : instructions_.create_files) {
+    paths.push_back(file.destination + kSimulationSuffix);
+  }
+  paths.emplace_back(kSimulationList);
+  return paths;
+}
+
 Task<> Checker::dry_run() {
   has_begun_dry_run_ = true;
-  for (const auto& file : instructions_.create_files) {
-    std::ranges::copy(files::missing_parent_directories(file.destination),
+  for (const auto& path : simulation_files()) {
+    std::ranges::copy(files::missing_parent_directories(path),
                       std::back_inserter(new_directories_));
   }
   create_necessary_files(kSimulationSuffix);
@@ -153,10 +162,7 @@ void Checker::summarise(const apt::Dependencies& upgrade, const apt::Report& com
 
 Task<> Checker::restore() {
   begin_step("Restoring System");
-  for (const auto& file : instructions_.create_files) {
-    delete_simulation_file(file.destination + kSimulationSuffix);
-  }
-  delete_simulation_file(kSimulationList);
+  for (const auto& path : simulation_files()) delete_simulation_file(path);
   // Only an empty directory goes: one that something else has come to use must stay.
   for (const auto& directory : new_directories_) rmdir(directory.c_str());
 

@@ -23,6 +23,8 @@ class Checker : public Pipeline {
   FileSystemCheck check_space(const char* step);
   Signal checks_passed() const;
 
+  /// What the dry run writes and the restore deletes.
+  std::vector<std::string> simulation_files() const;
   common::Task<> dry_run();
   common::Task<> install_flatpak();
   common::Task<> simulate_applications();

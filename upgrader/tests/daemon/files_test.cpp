@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "upgrader/daemon/apt/source_lists.h"
+#include "upgrader/daemon/file_system_check.h"
 #include "upgrader/daemon/files/copy_file.h"
 #include "upgrader/daemon/files/whole_file.h"
 #include "upgrader/daemon/logger.h"
@@ -235,6 +236,16 @@ TEST_F(Files, AUserWhoSwapsLinksDuringTheCopyReachesNothing) {
   }
   EXPECT_EQ(describe_all("/etc/apt"), before);
   EXPECT_EQ(describe("/etc/apt"), "0:0 755");
+}
+
+TEST_F(Files, BothMeasuredNeedsAreChargedToVarWhenItHoldsTheArchives) {
+  ASSERT_EQ(mount("tmpfs", "/var", "tmpfs", 0, "size=6m"), 0);
+  mounted_.insert(mounted_.begin(), "/var");
+  fs::create_directories("/var/cache/apt/archives");
+  constexpr std::uint64_t kMebibyte = 1 << 20;
+  EXPECT_THAT(check_file_systems({.flatpak = kMebibyte}).space_needed, IsEmpty());
+  EXPECT_THAT(check_file_systems({.flatpak = kMebibyte + 1, .apt = 20}).space_needed,
+              ElementsAre(common::SpaceNeededInfo{"/var", 6 * kMebibyte, 21}));
 }
 
 TEST_F(Files, ALogIsNeverWrittenTwiceAndNeverFailsItsCaller) {

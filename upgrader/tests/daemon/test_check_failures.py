@@ -60,7 +60,8 @@ def test_a_failed_step_is_reported_and_undone(daemon, step, message, cause):
     failed = log.index(f"[CHECKING:{step}] Failed")
     assert log[failed - 1].startswith(f"[CHECKING:{step}] Fatal Error: {{ ")
     assert message in log[failed - 1]
-    assert log[failed + 1 : failed + 3] == ["[CHECKING] Failed", "[CHECKING:Restoring System] Started"]
+    assert log[failed + 1] == "[CHECKING] Failed"
+    assert log[failed + 2] == "[CHECKING:Restoring System] Started"
     assert log[-1] == "[CHECKING:Restoring System] Completed"
 
 

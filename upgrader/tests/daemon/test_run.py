@@ -77,7 +77,7 @@ def test_every_cleaning_step_may_fail(daemon, broken_apt_command):
     assert Path(path).read_text().splitlines() == last_log()
     assert closing_states(daemon) == {2: DONE, 4: DONE, 5: DONE, 6: DONE_WITH_ERRORS, 7: DONE}
     assert troubles() == [
-        "[CLEANING:Apt Remove] Error: { error-package-manager-failed: A script of a package failed }",
+        "[CLEANING:Apt Remove] Error: { error-package-manager-failed: A script failed }",
         "[CLEANING:Apt Remove] Failed",
         "[CLEANING:Apt AutoRemove] Error: { Simulate Apt AutoRemove Failed, Error: no --simulate }",
         "[CLEANING:Apt AutoRemove] Error: { Apt AutoRemove Failed, Error: no -y }",

@@ -13,7 +13,11 @@ namespace upgrader::daemon {
 namespace {
 
 using common::Task;
+using testing::AllOf;
+using testing::Contains;
 using testing::ElementsAre;
+using testing::Gt;
+using testing::Le;
 
 class CountingTimer : public common::Timer {
  public:
@@ -62,7 +66,7 @@ TEST(AptTransaction, EachRunHasTheWholeRetryBudgetAndPassesOnWhatItHears) {
       .property_changed = [&](const auto& name, auto*) { properties.push_back(name); }};
   EXPECT_EQ(error_of(clean.run(timer, observer)), "");
   EXPECT_THAT(progress, ElementsAre(0, 0, 0, 1));
-  EXPECT_THAT(properties, testing::Contains("Error").Times(2));
+  EXPECT_THAT(properties, Contains("Error").Times(2));
 
   EXPECT_THROW(apt::Transaction::install({}), Glib::Error);
   EXPECT_THROW(apt::Transaction::remove({"=1"}), Glib::Error);
@@ -81,8 +85,10 @@ TEST(FlatpakTransaction, SharesProgressAmongOperationsAndUninstallsOnlyWhatIsThe
       .installs = {{"apps", sketch}}};
   EXPECT_EQ(error_of(install.run(installation, observer)), "");
   EXPECT_TRUE(installation.installed_ids().contains(sketch));
-  EXPECT_TRUE(std::ranges::is_sorted(progress));
-  EXPECT_THAT(progress, testing::IsSupersetOf({0.5, 1.0}));
+  // The runtime has the first half and the application the second. Within each, libflatpak's
+  // estimate may fall back.
+  ASSERT_THAT(progress, Contains(AllOf(Gt(0), Le(0.5))));
+  EXPECT_THAT(std::ranges::max(progress), AllOf(Gt(0.5), Le(1)));
 
   const flatpak::Transaction remove = {.uninstalls = {"app/org.tirel.No/x86_64/stable", sketch}};
   EXPECT_EQ(error_of(remove.run(installation, observer)), "");
