@@ -1,0 +1,73 @@
+"""`./dev` on a machine where things go wrong, in a copy with a tiny project of its own."""
+
+import hashlib
+import shutil
+from pathlib import Path
+
+import pytest
+from rig import SOURCE_DIR, run
+
+PROJECT = """cmake_minimum_required(VERSION 3.25)
+project(tiny NONE)
+enable_testing()
+add_test(NAME passes COMMAND true)
+"""
+
+
+@pytest.fixture
+def dev(tmp_path):
+    for name in "dev", "CMakePresets.json":
+        shutil.copy(SOURCE_DIR / name, tmp_path)
+    (tmp_path / "CMakeLists.txt").write_text(PROJECT)
+    (tmp_path / "packages.txt").write_text("cmake\n")
+    return lambda *arguments: run(tmp_path / "dev", *arguments, check=False)
+
+
+def test_a_failed_configuration_is_made_again(dev, tmp_path):
+    (tmp_path / "CMakeLists.txt").write_text(PROJECT + "message(FATAL_ERROR unready)")
+    assert dev("test").returncode != 0
+    (tmp_path / "CMakeLists.txt").write_text(PROJECT)
+    assert "100% tests passed" in dev("test").stdout
+
+
+def test_a_misspelt_product_is_refused(dev):
+    assert dev("--only", "vesk,drivers", "test").returncode == 0
+    assert dev("--only", "vesk,driver", "test").returncode == 2
+
+
+def make_source(folder, origin):
+    """An archive that lists one package. Returns its address, suite and component."""
+    suite = folder / origin / "dists/bookworm"
+    architecture = run("dpkg", "--print-architecture").stdout.strip()
+    packages = f"Package: listed\nVersion: 1\nArchitecture: {architecture}\n"
+    digest = hashlib.sha256(packages.encode()).hexdigest()
+    release = f"Origin: {origin}\nCodename: bookworm\nComponents: main contrib\nSHA256:\n"
+    for component in "main", "contrib":
+        index = Path(component, f"binary-{architecture}/Packages")
+        (suite / index).parent.mkdir(parents=True)
+        (suite / index).write_text(packages)
+        release += f" {digest} {len(packages)} {index}\n"
+    (suite / "Release").write_text(release)
+    return f"copy:{folder / origin}", "bookworm", "main"
+
+
+@pytest.mark.parametrize("name, entry", [
+    ("debian.list", "deb [trusted=yes] {} {} {}\n"),
+    ("debian.sources", "Types: deb\nTrusted: yes\nURIs: {}\nSuites: {}\nComponents: {}\n"),
+], ids=["one line", "stanza"])
+def test_setup_adds_contrib_to_debians_source_alone_and_stops_when_it_fails(
+        dev, tmp_path, name, entry):
+    sources = Path("/etc/apt/sources.list.d")
+    shutil.rmtree(sources)
+    sources.mkdir()
+    vendor = "deb [trusted=yes] {} {} {}\n".format(*make_source(tmp_path, "Vendor"))
+    Path("/etc/apt/sources.list").write_text(vendor)
+    debian = entry.format(*make_source(tmp_path, "Debian"))
+    (sources / name).write_text(debian)
+    (tmp_path / "packages.txt").write_text("in-no-archive\n")
+
+    done = dev("test")
+    assert (sources / name).read_text() == debian.replace(" main\n", " main contrib\n")
+    assert Path("/etc/apt/sources.list").read_text() == vendor
+    assert f"Enabled Debian's contrib component in {sources / name}" in done.stderr
+    assert done.returncode != 0 and not (tmp_path / "build").exists()
