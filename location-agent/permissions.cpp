@@ -2,8 +2,9 @@
 
 #include <giomm/error.h>
 #include <giomm/settingsschemasource.h>
+#include <glibmm/variantdict.h>
 
-#include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -13,8 +14,11 @@ namespace {
 constexpr char kLocationEnabled[] = "location-enabled";
 constexpr char kRememberedApps[] = "remembered-apps";
 
-using Answer = Glib::Variant<std::tuple<bool, guint32>>;
-using Answers = std::map<Glib::ustring, Glib::VariantBase>;
+/// Whether the application was allowed, and the level that it had asked for.
+using Answer = std::tuple<bool, guint32>;
+
+/// Not a std::map: Glib::ustring compares by collation, in which two different ids can be equal.
+using Answers = Glib::RefPtr<Glib::VariantDict>;
 
 Glib::RefPtr<Gio::Settings> open_settings() {
   // GIO aborts when it is asked for a schema that it does not have.
@@ -27,10 +31,20 @@ Glib::RefPtr<Gio::Settings> open_settings() {
   return Gio::Settings::create(kApplicationId);
 }
 
-Answers read_answers(const Gio::Settings& settings) {
-  Glib::Variant<Answers> answers;
-  settings.get_value(kRememberedApps, answers);
-  return answers.get();
+Answers read_answers(const Glib::RefPtr<Gio::Settings>& settings) {
+  Glib::VariantBase answers;
+  settings->get_value(kRememberedApps, answers);
+  return Glib::VariantDict::create(answers);
+}
+
+/// An entry of another type counts as none.
+std::optional<Answer> find_answer(const Answers& answers, const Glib::ustring& desktop_id) {
+  gboolean authorized = false;
+  guint32 level = 0;
+  if (!g_variant_dict_lookup(answers->gobj(), desktop_id.c_str(), "(bu)", &authorized, &level)) {
+    return std::nullopt;
+  }
+  return Answer{authorized, level};
 }
 
 }  // namespace
@@ -44,19 +58,18 @@ Accuracy Permissions::max_accuracy_level() const {
 }
 
 bool Permissions::allows(const Glib::ustring& desktop_id, Accuracy level) const {
-  const Glib::VariantBase entry = read_answers(*settings_.get())[desktop_id];
-  if (!entry || !entry.is_of_type(Answer::variant_type())) return false;
-  const auto [authorized, allowed] = Glib::VariantBase::cast_dynamic<Answer>(entry).get();
+  const std::optional<Answer> answer = find_answer(read_answers(settings_), desktop_id);
+  if (!answer) return false;
+  const auto [authorized, allowed] = *answer;
   return authorized && allowed >= std::to_underlying(level);
 }
 
 void Permissions::remember_app(const Glib::ustring& desktop_id, bool authorized, Accuracy level) {
-  const auto answer = Answer::create({authorized, std::to_underlying(level)});
-  Answers answers = read_answers(*settings_.get());
-  Glib::VariantBase& entry = answers[desktop_id];
-  if (entry && entry.equal(answer)) return;
-  entry = answer;
-  settings_->set_value(kRememberedApps, Glib::Variant<Answers>::create(answers));
+  const Answer answer{authorized, std::to_underlying(level)};
+  const Answers answers = read_answers(settings_);
+  if (find_answer(answers, desktop_id) == answer) return;
+  answers->insert_value(desktop_id, answer);
+  settings_->set_value(kRememberedApps, Glib::VariantBase(g_variant_dict_end(answers->gobj())));
 }
 
 }  // namespace ag

@@ -6,6 +6,7 @@ import pytest
 
 APPLICATIONS = {
     "org.example.Maps": "Name=Maps\nIcon=web-browser",
+    "org.example.\N{FULLWIDTH LATIN CAPITAL LETTER M}aps": "Name=Not Maps",
     "org.example.Odd": "Name=Tom & <b>Jerry</b> 100%s",
     "org.example.Weather": "Name=Weather\nIcon=weather-clear\nNoDisplay=true",
 }

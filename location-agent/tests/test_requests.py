@@ -14,6 +14,7 @@ SCHEMA = "com.tirel.desktop.agent-geoclue2"
 PATH = "/org/freedesktop/GeoClue2/Agent"
 INTERFACE = "org.freedesktop.GeoClue2.Agent"
 MAPS, ODD, WEATHER = "org.example.Maps", "org.example.Odd", "org.example.Weather"
+LOOK_ALIKE = "org.example.\N{FULLWIDTH LATIN CAPITAL LETTER M}aps"
 
 
 class Caller:
@@ -74,6 +75,16 @@ def test_a_permission_covers_coarser_levels_only(session, caller):
         session.find("Deny").click()
         assert reply.result() == (False, level)
         remember(session, caller, f"{{'{MAPS}': <(true, uint32 4)>}}")
+
+
+def test_a_permission_is_not_shared_with_an_id_that_only_reads_the_same(session, caller):
+    remember(session, caller, f"{{'{MAPS}': <(true, uint32 8)>}}")
+    reply = caller.authorize(LOOK_ALIKE, 4)
+    wait_for(lambda: reply.done() or session.screen.find_all("Deny"), "an answer or a question")
+    assert not reply.done()
+    session.find("Deny").click()
+    expected = {MAPS: (True, 8), LOOK_ALIKE: (False, 4)}
+    wait_for(lambda: session.setting(SCHEMA, "remembered-apps") == expected, expected)
 
 
 def test_entries_of_other_types_count_as_none_and_are_kept(session, caller):
@@ -141,7 +152,7 @@ def test_failures_of_the_private_client_do_not_cost_the_answer(session, agent, c
     wait_for(lambda: caller.max_level() == 8, "the switch")
     allow.click()
     assert reply.result() == (True, 4)
-    assert re.search(r"WARNING.* geoclue\.cpp:\d+: Could not start client: ", agent.output)
+    assert re.search(r"WARNING.* geoclue:\d+: Could not start client: ", agent.output)
     assert "Could not stop client: " in agent.output
 
 
