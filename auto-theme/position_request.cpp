@@ -32,7 +32,9 @@ PositionRequest::~PositionRequest() {
   cancellable_->cancel();
   if (!simple_) return;
   g_signal_handlers_disconnect_by_data(simple_.get(), this);
-  gclue_client_call_stop(gclue_simple_get_client(simple_.get()), nullptr, nullptr, nullptr);
+  if (GClueClient* client = gclue_simple_get_client(simple_.get())) {
+    gclue_client_call_stop(client, nullptr, nullptr, nullptr);
+  }
 }
 
 void PositionRequest::on_ready(GAsyncResult* result) {
@@ -43,7 +45,10 @@ void PositionRequest::on_ready(GAsyncResult* result) {
     g_warning("Failed to connect to GeoClue2 service: %s", Glib::Error(error).what().c_str());
     return;
   }
-  gclue_client_set_time_threshold(gclue_simple_get_client(simple_.get()), kSecondsBetweenPositions);
+  // There is no client where the library goes through the desktop portal (GTK_USE_PORTAL).
+  if (GClueClient* client = gclue_simple_get_client(simple_.get())) {
+    gclue_client_set_time_threshold(client, kSecondsBetweenPositions);
+  }
   const auto moved = +[](GObject* /*simple*/, GParamSpec* /*property*/, gpointer self) {
     static_cast<PositionRequest*>(self)->report_position();
   };
