@@ -1,7 +1,7 @@
 #include "vesk/base/columns.h"
 
 #include <algorithm>
-#include <span>
+#include <optional>
 #include <vector>
 
 #include "vesk/base/text.h"
@@ -10,38 +10,47 @@
 namespace vesk {
 namespace {
 
-struct Line {
-  std::vector<std::string_view> pieces;  ///< The cells, then what follows the last tab.
-  std::string aligned;
-};
+std::string_view afterFirstLine(std::string_view text) {
+  return text.substr(std::min(Before(text, '\n').size() + 1, text.size()));
+}
 
-/// Appends the lines' cells from `column` on, one run of lines at a time.
-void alignFrom(std::span<Line> lines, std::size_t column, std::size_t gap) {
-  const auto has_cell = [column](const Line& line) { return column + 1 < line.pieces.size(); };
-  for (auto first = lines.begin(); first != lines.end();) {
-    first = std::find_if(first, lines.end(), has_cell);
-    const std::span run(first, std::find_if_not(first, lines.end(), has_cell));
-    std::size_t width = 0;
-    for (const Line& line : run) width = std::max(width, CountCodePoints(line.pieces[column]));
-    for (Line& line : run) {
-      const auto cell = line.pieces[column];
-      line.aligned.append(cell).append(width + gap - CountCodePoints(cell), ' ');
-    }
-    alignFrom(run, column + 1, gap);
-    first += std::ssize(run);
+/// The first line's cell in that column, if it has one.
+std::optional<std::string_view> cellAt(std::string_view text, std::size_t column) {
+  for (auto rest = Before(text, '\n'); rest.contains('\t'); --column) {
+    const auto cell = Before(rest, '\t');
+    if (column == 0) return cell;
+    rest.remove_prefix(cell.size() + 1);
   }
+  return std::nullopt;
+}
+
+/// Of the widest cell in the run that begins with the first line.
+std::size_t runWidth(std::string_view text, std::size_t column) {
+  std::size_t width = 0;
+  for (; const auto cell = cellAt(text, column); text = afterFirstLine(text)) {
+    width = std::max(width, CountCodePoints(*cell));
+  }
+  return width;
 }
 
 }  // namespace
 
 std::string AlignColumns(std::string_view text, std::size_t gap) {
-  std::vector<Line> lines;
-  for (const auto line : Split(text, '\n')) lines.push_back({Split(line, '\t'), {}});
-  alignFrom(lines, 0, gap);
-
   std::string out;
-  for (const Line& line : lines) out.append(line.aligned).append(line.pieces.back()).append("\n");
-  out.pop_back();
+  out.reserve(text.size() + text.size() / 2);
+  std::vector<std::size_t> widths;  // Of the runs that the previous line is in.
+  for (; !text.empty(); text = afterFirstLine(text)) {
+    std::size_t column = 0;
+    auto rest = text.substr(0, text.size() - afterFirstLine(text).size());
+    for (; rest.contains('\t'); ++column) {
+      if (column == widths.size()) widths.push_back(runWidth(text, column));
+      const auto cell = Before(rest, '\t');
+      out.append(cell).append(widths[column] + gap - CountCodePoints(cell), ' ');
+      rest.remove_prefix(cell.size() + 1);
+    }
+    widths.resize(column);
+    out.append(rest);
+  }
   return out;
 }
 

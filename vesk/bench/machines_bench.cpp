@@ -1,10 +1,18 @@
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "testing/bench/bench.h"
 #include "vesk/base/error.h"
 #include "vesk/tests/machines/installation.h"
+
+// The allocator would keep the small model's memory between repetitions and give the large one's
+// back, and the ratios would then measure what the kernel charges for a fresh page.
+extern "C" {
+const char* malloc_conf = "dirty_decay_ms:-1,oversize_threshold:0";
+}
 
 namespace vesk::machines {
 namespace {
@@ -21,6 +29,16 @@ void populate(Installation& computer, int states) {
     trees.push_back(computer.addUser(user));
   computer.sim.seed_states(trees, states);
   must(computer.machines->Refresh({}));
+}
+
+/// The daemon sleeps between requests, so each finds the processor's caches cold. Run back to back,
+/// the small model would stay in them and the large one would not.
+double coldSeconds(const std::string& name, const std::function<void()>& work) {
+  static std::vector<char> ballast(std::size_t{128} << 20);
+  const auto evict = [] {
+    for (char& byte : ballast) ++byte;
+  };
+  return bench::seconds(name, work, {.repetitions = 7, .prepare = evict});
 }
 
 struct Costs {
@@ -40,11 +58,10 @@ Costs measure(int states) {
   Costs costs{};
   auto z = must(zfs::Zfs::New({}));
   Model model;
-  costs.scan = bench::seconds("scan" + size, [&] { must(z.Refresh({})); });
-  costs.rebuild =
-      bench::seconds("rebuild" + size, [&] { model = buildModel({}, z.Datasets(), ""); });
-  costs.dump = bench::seconds("dump" + size, [&] { machines.MarshalJSON(); });
-  costs.report = bench::seconds("report" + size, [&] { machines.model().current->Info(true); });
+  costs.scan = coldSeconds("scan" + size, [&] { must(z.Refresh({})); });
+  costs.rebuild = coldSeconds("rebuild" + size, [&] { model = buildModel({}, z.Datasets(), ""); });
+  costs.dump = coldSeconds("dump" + size, [&] { machines.MarshalJSON(); });
+  costs.report = coldSeconds("report" + size, [&] { machines.model().current->Info(true); });
 
   computer.sim.reset_requests();
   must(machines.CreateSystemSnapshot({}, ""));

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <nlohmann/json.hpp>
+
 #include "vesk/base/format.h"
 #include "vesk/tests/machines/support.h"
 
@@ -236,7 +238,7 @@ TEST(Dump, LeavesOutWhatIsEmptyAndPutsSnapshotsBeforeChildren) {
   layout.add("p/a@s", "/").LastUsed = 1'700'000'000;
   layout.add("p/a", "/").BootFS = true;
   std::string dump = layout.build("quiet").MarshalJSON();
-  EXPECT_THAT(dump, testing::StartsWith("{\n   \"All\": {\n      \"p/a\": {\n"));
+  EXPECT_EQ(dump, nlohmann::ordered_json::parse(dump).dump(3));
 
   std::erase_if(dump, [](char c) { return c == ' ' || c == '\n'; });
   const std::string a = R"({"Name":"p/a","Mountpoint":"/","CanMount":"on","BootFS":true})";
