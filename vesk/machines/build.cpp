@@ -16,10 +16,16 @@ DatasetList inDatasetOrder(const std::vector<zfs::DatasetRef>& records) {
     const zfs::Dataset* dataset;
     auto operator<=>(const Entry&) const = default;
   };
+  // The sort reads each name many times, so it gets them side by side.
+  std::string names;
+  for (const auto& record : records) names += record->Name;
+  std::string_view rest = names;
   std::vector<Entry> entries;
   entries.reserve(records.size());
   for (const auto& record : records) {
-    entries.push_back({std::ranges::count(record->Name, '/'), record->Name, record.get()});
+    const auto name = rest.substr(0, record->Name.size());
+    rest.remove_prefix(name.size());
+    entries.push_back({std::ranges::count(name, '/'), name, record.get()});
   }
   std::ranges::sort(entries);
 

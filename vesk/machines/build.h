@@ -6,6 +6,21 @@
 /// The stages of buildModel. Every list of datasets here has parents before their children.
 namespace vesk::machines {
 
+/// Visits the datasets in order. Their records lie in memory in the order of the scan, and a long
+/// history outgrows the processor's caches, so those that come next are fetched meanwhile.
+template <class Visitor>
+void forEachDataset(const DatasetList& datasets, Visitor visit) {
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t at = 0; at < datasets.size(); ++at) {
+    if (at + 2 * kAhead < datasets.size()) {
+      __builtin_prefetch(&datasets[at + 2 * kAhead]->Name);
+      __builtin_prefetch(&datasets[at + 2 * kAhead]->Mountpoint);
+      __builtin_prefetch(datasets[at + kAhead]->Name.data());
+    }
+    visit(datasets[at]);
+  }
+}
+
 /// What is left for the later stages once the system states have taken their datasets.
 struct Leftovers {
   DatasetList boot;

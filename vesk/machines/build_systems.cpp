@@ -94,7 +94,7 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
   std::vector<std::pair<const zfs::Dataset*, std::string_view>> history;
   DatasetList others;
   const Origins origins(datasets);
-  for (const auto* dataset : datasets) {
+  forEachDataset(datasets, [&](const zfs::Dataset* dataset) {
     const bool canBeRoot = dataset->Mountpoint == "/" && dataset->CanMount != "off";
     const auto origin = canBeRoot ? origins.resolveOrigin(ctx, *dataset) : std::nullopt;
     if (!origin) {
@@ -104,13 +104,13 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
     } else {
       history.emplace_back(dataset, *origin);
     }
-  }
+  });
   for (const auto& [dataset, origin] : history) {
     if (!states.populateSystemAndHistory(*dataset, origin)) setAside(dataset);
   }
-  for (const auto* dataset : others) {
+  forEachDataset(others, [&](const zfs::Dataset* dataset) {
     if (!states.populateSystemAndHistory(*dataset)) setAside(dataset);
-  }
+  });
   return leftovers;
 }
 

@@ -24,19 +24,22 @@ using UserRoots = std::map<std::string_view, UserRoot>;
 UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
   UserRoots roots;
   DatasetList datasets;
-  for (const auto* dataset : users) {
-    if (dataset->CanMount == "off") continue;
+  std::unordered_map<std::string_view, UserRoot*> byName(users.size());
+  forEachDataset(users, [&](const zfs::Dataset* dataset) {
+    if (dataset->CanMount == "off") return;
     UserRoot* above = nullptr;
     forEachParent(dataset->Name, [&](std::string_view name) {
-      if (const auto found = roots.find(name); found != roots.end()) above = &found->second;
+      if (const auto found = byName.find(name); found != byName.end()) above = found->second;
     });
     if (above) {
       above->descendants.push_back(dataset);
     } else {
-      roots.emplace_hint(roots.end(), dataset->Name, UserRoot{.dataset = dataset});
+      const auto root =
+          roots.emplace_hint(roots.end(), dataset->Name, UserRoot{.dataset = dataset});
+      byName.emplace(root->first, &root->second);
       datasets.push_back(dataset);
     }
-  }
+  });
 
   const Origins origins(datasets);
   for (auto& [name, root] : roots) {

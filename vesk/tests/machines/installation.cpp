@@ -1,6 +1,8 @@
 #include "vesk/tests/machines/installation.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +12,8 @@ namespace vesk::machines {
 
 Installation::Installation() {
   log::SetLevel(log::Level::kPanic);
+  setenv("TZ", "UTC0", 1);
+  tzset();
   options_.time = clock_;
   // Boots are stamped by the real clock, so ours starts near it: at ten the next morning.
   clock_->now = midnightOf(TimeAdapter().Now());

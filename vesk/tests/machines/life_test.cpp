@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <map>
 
 #include "vesk/tests/machines/running_system.h"
 
@@ -17,34 +19,28 @@ class Life : public RunningSystem {
     EXPECT_EQ(machines->MarshalJSON(), scan().MarshalJSON());
   }
 
-  /// The ages of the automatic states in whole days before today, youngest first.
-  std::vector<std::int64_t> ages() const {
-    const Time today = midnightOf(Time(std::chrono::seconds(now())));
-    std::vector<std::int64_t> days;
-    for (const auto& [id, state] : model().current->History) {
-      if (!id.contains("@autovesk_")) continue;
-      days.push_back(std::chrono::ceil<std::chrono::days>(today - state.LastUsed()).count());
-    }
-    std::ranges::sort(days);
-    return days;
-  }
+  /// For each default bucket, how many states it has and how many the rules promise to leave.
+  std::pair<std::vector<int>, std::vector<int>> census() const {
+    constexpr std::array kOldestDay = {1, 2, 3, 4, 5, 6, 7, 14, 21, 28, 35, 9999};
+    constexpr std::array kSamples = {9999, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+    std::map<Time, std::string, std::greater<>> newestFirst;
+    for (const auto& [id, state] : model().current->History) newestFirst[state.LastUsed()] = id;
 
-  void expectRetentionKept(std::int64_t day) {
-    const auto days = ages();
-    const auto within = [&](std::int64_t from, std::int64_t to) {
-      return std::ranges::count_if(days, [&](auto age) { return from <= age && age <= to; });
-    };
-    // The last twenty are the saves of the last twenty days, whatever their buckets hold.
-    ASSERT_EQ(within(0, 19), std::min<std::int64_t>(day + 1, 20));
-    ASSERT_EQ(within(20, 21), 0);
-    ASSERT_LE(within(22, 28), 1);
-    ASSERT_LE(within(29, 35), 1);
-    ASSERT_EQ(within(36, 1000), 0);
+    std::vector<int> present(kSamples.size()), promised(kSamples.size());
+    for (int position = 0; const auto& [time, id] : newestFirst) {
+      const auto age = now() / kDay - unixSeconds(time) / kDay;
+      const auto bucket = std::ranges::lower_bound(kOldestDay, age) - kOldestDay.begin();
+      ++present[bucket];
+      if (position++ < 20 || !id.contains("@autovesk_")) ++promised[bucket];
+    }
+    for (std::size_t i = 0; i < promised.size(); ++i) {
+      promised[i] = std::min(present[i], std::max(promised[i], kSamples[i]));
+    }
+    return {present, promised};
   }
 };
 
 TEST_F(Life, FromInstallationToAYearOfUse) {
-  setTimeZone("UTC0");
   const std::string bob = addUser("bob");
   save("installed");
   save("upgraded");
@@ -89,12 +85,21 @@ history:
     - {name: PreviousMonth, buckets: 4, bucketlength: 7, samplesperbucket: 1}
 )");
   must(machines->Reload(ctx));
-  for (std::int64_t day = 0; day < 365; ++day) {
-    wait(kDay);
-    must(machines->CreateSystemSnapshot({}, ""));
+  std::vector<int> everFilled(12);
+  for (int day = 0; day < 365; ++day) {
+    // Some days are busy, and for half of every other month nothing is collected.
+    const int saves = day % 45 == 0 ? 24 : 1;
+    for (int i = 0; i < saves; ++i) {
+      wait(kDay / saves);
+      must(machines->CreateSystemSnapshot({}, ""));
+    }
+    if (day % 60 > 45) continue;
+    const auto promised = census().second;
     must(machines->GC({}, false));
-    ASSERT_NO_FATAL_FAILURE(expectRetentionKept(day)) << "day " << day;
+    ASSERT_EQ(census().first, promised) << "day " << day;
+    for (std::size_t i = 0; i < promised.size(); ++i) everFilled[i] += promised[i];
   }
+  EXPECT_THAT(everFilled, Not(Contains(0)));
 
   // Every state that is left is whole, and nothing is left of the others.
   EXPECT_THAT(history(), Contains(kA + "@upgraded"));
@@ -102,7 +107,7 @@ history:
     EXPECT_EQ(state.getDatasetsWithUsers().size(), 6) << id;
   }
   const auto automatic = [](const std::string& name) { return name.contains("@autovesk_"); };
-  EXPECT_EQ(std::ranges::count_if(sim.list(), automatic), 6 * ages().size());
+  EXPECT_EQ(std::ranges::count_if(sim.list(), automatic), 6 * (history().size() - 1));
 }
 
 }  // namespace
