@@ -22,9 +22,9 @@ Source localOr(Source otherwise, std::string_view source) {
   return source == "local" ? Source::kLocal : otherwise;
 }
 
+/// The library puts the alternate root in front as it was given: "/mnt/" makes "/mnt//home".
 std::string withoutAltroot(std::string mountpoint, std::string_view altroot) {
   if (!altroot.starts_with('/') || altroot == "/") return mountpoint;
-  if (altroot.ends_with('/')) altroot.remove_suffix(1);
   if (!mountpoint.starts_with(altroot)) return mountpoint;
   const auto rest = mountpoint.substr(altroot.size());
   return rest.empty() ? "/" : rest.starts_with('/') ? rest : mountpoint;
@@ -155,11 +155,8 @@ class Reader {
   void readBootfsDatasets() {
     auto tags = valueOrWarn(Wrap(getUserPropertyFromSys(kBootfsDatasetsProp),
                                  "can't read bootfsdataset property, ignoring: "));
-    // An empty value of its own is what untagging leaves. Copying over it would tag it again.
-    if (tags.text.empty() && tags.source != Source::kLocal && name_.contains("/USERDATA/")) {
-      auto legacy = migrateLegacyTags();
-      if (legacy.source != Source::kNone) tags = std::move(legacy);
-    }
+    // Only where they are unset: untagging leaves an empty value, and a copy would undo that.
+    if (tags.source == Source::kNone && name_.contains("/USERDATA/")) tags = migrateLegacyTags();
     read_.BootfsDatasets = std::move(tags.text);
     read_.sources.BootfsDatasets = tags.source;
   }
@@ -167,7 +164,9 @@ class Reader {
   Value migrateLegacyTags() {
     auto legacy = getUserPropertyFromSys(kLegacyBootfsDatasetsProp).value_or(Value{});
     if (legacy.text.empty()) return legacy;
-    if (const auto copied = handle_.SetUserProperty(kBootfsDatasetsProp, legacy.text); !copied) {
+    if (const auto copied = handle_.SetUserProperty(kBootfsDatasetsProp, legacy.text)) {
+      legacy.source = Source::kLocal;
+    } else {
       log::Warningf(ctx_, Untranslated("%v"),
                     Wrap(copied.error(), "can't transition bootfsdataset property, ignoring: "));
     }

@@ -19,7 +19,8 @@ Record newRecord(const libzfs::DZFSInterface& handle);
 /// Reads a dataset's properties into its record, which a failure leaves as it was. A user property
 /// that cannot be read is logged, and counts as unset.
 ///
-/// A user dataset that has its tags only under their former property gets a copy under the present.
+/// A user dataset that has its tags only in the legacy property gets them copied to the current
+/// one.
 Result<> refreshProperties(const Context& ctx, Dataset& dataset, libzfs::DZFSInterface& handle);
 
 }  // namespace vesk::zfs

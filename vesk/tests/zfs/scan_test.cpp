@@ -21,6 +21,16 @@ TEST_F(Scan, ListsParentsFirstAndLeavesOutVolumesAndFaultedPools) {
             (Names{"rpool", "rpool/a", "rpool/a/b", "rpool/a@s", "bpool"}));
 }
 
+TEST_F(Scan, PassesOverAPoolThatIsSuspendedOrJustExported) {
+  for (const char* name : {"rpool", "usb/backup"}) sim_.create(name);
+  for (const int error : {EAGAIN, ENOENT}) {
+    sim_.fail({.kind = Request::kStats, .name = "usb", .and_later = true}, error);
+    const auto zfs = Zfs::New(ctx_);
+    ASSERT_EQ(outcome(zfs), "ok");
+    EXPECT_EQ(namesOf(zfs->Datasets()), Names{"rpool"});
+  }
+}
+
 TEST_F(Scan, ReadsTheValuesAndSourcesOfFilesystems) {
   sim_.create("p/os", {{"mountpoint", "/"},
                        {"canmount", "noauto"},
@@ -82,7 +92,7 @@ TEST_F(Scan, MakesTheBestOfOddValues) {
 TEST_F(Scan, RemovesTheAlternateRootAndNothingElse) {
   for (const char* mountpoint : {"/", "/home", "/mnt", "/mnt/x", "/mntx", "none", "legacy"}) {
     sim_.create("p/a", {{"mountpoint", mountpoint}});
-    for (const char* altroot : {"", "/", "/mnt"}) {
+    for (const char* altroot : {"", "/", "/mnt", "/mnt/"}) {
       sim_.set_pool("p", "altroot", altroot);
       EXPECT_EQ(scan().Find("p/a")->Mountpoint, mountpoint) << "under " << altroot;
     }
@@ -92,8 +102,10 @@ TEST_F(Scan, RemovesTheAlternateRootAndNothingElse) {
 
 TEST_F(Scan, MigratesTheLegacyTagsOfUserDatasets) {
   sim_.create("p/USERDATA/old", {{kLegacyTags, "os_a"}});
+  sim_.create("p/USERDATA/old/heir");
   sim_.create("p/USERDATA/old/own", {{kLegacyTags, "os_b"}});
   sim_.create("p/USERDATA/untagged", {{kLegacyTags, "os_a"}, {kBootfsDatasetsProp, ""}});
+  sim_.create("p/USERDATA/untagged/heir");
   sim_.create("p/USERDATA/stranger");
   sim_.create("p/elsewhere", {{kLegacyTags, "os_a"}});
   sim_.snapshot("p/USERDATA/old@s");
@@ -103,8 +115,10 @@ TEST_F(Scan, MigratesTheLegacyTagsOfUserDatasets) {
     std::string name, stored;
     bool isUserDataset;
   } cases[] = {{"p/USERDATA/old", "os_a", true},
+               {"p/USERDATA/old/heir", "os_a", true},
                {"p/USERDATA/old/own", "os_b", true},
                {"p/USERDATA/untagged", "", true},
+               {"p/USERDATA/untagged/heir", "", true},
                {"p/USERDATA/stranger", "-", false},
                {"p/elsewhere", "-", false}};
   for (const auto& [name, stored, isUserDataset] : cases) {

@@ -23,6 +23,13 @@ Result<std::vector<PoolHandle>> importedPools(const Library& library) {
   return pools;
 }
 
+/// Whether a pool's root failed to open because the pool is faulted, suspended or just exported.
+/// An unplugged backup disk must not keep us from the other pools.
+bool isOutOfService(zpool_handle_t* pool, const Error& error) {
+  return zpool_get_state(pool) == POOL_STATE_UNAVAIL || error.Is<PoolUnavailable>() ||
+         error.Is<NotFound>();
+}
+
 }  // namespace
 
 Result<Handle> Adapter::DatasetOpen(const std::string& name) {
@@ -39,7 +46,7 @@ Result<> Adapter::DatasetOpenAll(const Visitor& visit) {
     const auto root = dZFSAdapter::Open(library, zpool_get_name(pool.get()));
     if (root) {
       VESK_TRY(visit(**root));
-    } else if (zpool_get_state(pool.get()) != POOL_STATE_UNAVAIL) {
+    } else if (!isOutOfService(pool.get(), root.error())) {
       return root.error();
     }
   }

@@ -43,7 +43,9 @@ struct Pool {
   std::string Altroot;   ///< "-" when the pool was imported without one.
 };
 
+/// Kinds of error. ZFS suspends a pool that has lost its disks, which makes it unavailable.
 struct NotFound {};
+struct PoolUnavailable {};
 
 class DZFSInterface;
 using Handle = std::unique_ptr<DZFSInterface>;
@@ -99,8 +101,8 @@ class Interface {
   /// A dataset that does not exist is an error of the kind NotFound.
   virtual Result<Handle> DatasetOpen(const std::string& name) = 0;
 
-  /// Visits the root dataset of every imported pool, in the library's order. A faulted pool is left
-  /// out; a healthy one whose root cannot be opened is an error.
+  /// Visits the root dataset of every imported pool, in the library's order. A faulted or suspended
+  /// pool is left out; a healthy one whose root cannot be opened is an error.
   virtual Result<> DatasetOpenAll(const Visitor& visit) = 0;
 
   /// These two leave nothing behind when they fail.

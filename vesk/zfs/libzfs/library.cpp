@@ -46,7 +46,9 @@ void Library::ForgetPools() const {
 
 Error Library::LastError() const {
   Error error(libzfs_error_description(handle));
-  if (libzfs_errno(handle) == EZFS_NOENT) return std::move(error).WithKind(NotFound{});
+  const int code = libzfs_errno(handle);
+  if (code == EZFS_NOENT) return std::move(error).WithKind(NotFound{});
+  if (code == EZFS_POOLUNAVAIL) return std::move(error).WithKind(PoolUnavailable{});
   return error;
 }
 
