@@ -38,8 +38,9 @@ void admit(Request kind, std::string_view name) {
     action = store.action();
   }
   if (fault.action == kFail) throw Refusal(static_cast<int>(fault.argument), std::string(name));
-  if (fault.action == kDelay)
+  if (fault.action == kDelay) {
     std::this_thread::sleep_for(std::chrono::milliseconds(fault.argument));
+  }
   if (fault.action == kCall && action) action();
   while (fault.action == kPause && paused()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

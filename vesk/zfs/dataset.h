@@ -63,8 +63,8 @@ struct Dataset : DatasetProp {
   /// is an error.
   Result<bool> IsUserDataset() const;
 
-  /// The rest is the layer's own. Children are kept apart by kind, and know their place in the
-  /// list, so that no walk or removal costs more for a long history.
+  // The rest is for this layer only. Children are kept apart by kind, and each knows its place in
+  // its parent's list, so that no walk or removal costs more for a long history.
   List filesystems;
   List snapshots;
   List* siblings = nullptr;

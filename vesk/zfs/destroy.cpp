@@ -4,8 +4,7 @@
 namespace vesk::zfs {
 namespace {
 
-// What somebody else has destroyed since the scan has no clones, and needs no destroying.
-
+/// What somebody else has destroyed since the scan has none.
 Result<std::vector<std::string>> clonesOnZfs(libzfs::Interface& libzfs, const std::string& name) {
   const auto handle = libzfs.DatasetOpen(name);
   if (handle) return (*handle)->Clones();
@@ -13,6 +12,7 @@ Result<std::vector<std::string>> clonesOnZfs(libzfs::Interface& libzfs, const st
   return handle.error();
 }
 
+/// Succeeds if somebody else has done it since the scan.
 Result<> destroyOnZfs(libzfs::Interface& libzfs, const std::string& name) {
   const auto handle = libzfs.DatasetOpen(name);
   if (handle) return (*handle)->Destroy();

@@ -200,4 +200,15 @@ Result<> refreshProperties(const Context& ctx, Dataset& dataset, libzfs::DZFSInt
   return {};
 }
 
+std::vector<std::string> refreshMounted(libzfs::Interface& libzfs, Dataset& dataset) {
+  std::vector<std::string> mounted;
+  dataset.Mounted = libzfs.IsMounted(dataset.Name);
+  if (dataset.Mounted) mounted.push_back(dataset.Name);
+  for (const auto& child : dataset.filesystems) {
+    const auto below = refreshMounted(libzfs, *child);
+    mounted.insert(mounted.end(), below.begin(), below.end());
+  }
+  return mounted;
+}
+
 }  // namespace vesk::zfs

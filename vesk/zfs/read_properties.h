@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vesk/base/context.h"
 #include "vesk/base/result.h"
@@ -22,5 +24,8 @@ Record newRecord(const libzfs::DZFSInterface& handle);
 /// A user dataset that has its tags only in the legacy property gets them copied to the current
 /// one.
 Result<> refreshProperties(const Context& ctx, Dataset& dataset, libzfs::DZFSInterface& handle);
+
+/// Brings Mounted up to date at and below a filesystem, and lists what is mounted, parents first.
+std::vector<std::string> refreshMounted(libzfs::Interface& libzfs, Dataset& dataset);
 
 }  // namespace vesk::zfs

@@ -1,24 +1,16 @@
 #include "vesk/log/log.h"
+#include "vesk/zfs/read_properties.h"
 #include "vesk/zfs/write_properties.h"
 #include "vesk/zfs/zfs.h"
 
 namespace vesk::zfs {
 namespace {
 
-/// Brings Mounted up to date at and below `dataset`, and lists what is mounted, parents first.
-void refreshMounted(libzfs::Interface& libzfs, Dataset& dataset,
-                    std::vector<std::string>& mounted) {
-  dataset.Mounted = libzfs.IsMounted(dataset.Name);
-  if (dataset.Mounted) mounted.push_back(dataset.Name);
-  for (const auto& child : dataset.filesystems) refreshMounted(libzfs, *child, mounted);
-}
-
-/// The same, if writing this property can make the library mount or unmount anything.
-std::vector<std::string> refreshMounted(libzfs::Interface& libzfs, Dataset& dataset,
-                                        const Settable& property) {
-  std::vector<std::string> mounted;
-  if (property.isNativeOn(dataset)) refreshMounted(libzfs, dataset, mounted);
-  return mounted;
+/// Calls refreshMounted, if writing this property can make the library mount or unmount anything.
+std::vector<std::string> refreshMountedFor(const Settable& property, libzfs::Interface& libzfs,
+                                           Dataset& dataset) {
+  if (!property.isNativeOn(dataset)) return {};
+  return refreshMounted(libzfs, dataset);
 }
 
 Result<> remount(libzfs::Interface& libzfs, const std::vector<std::string>& names) {
@@ -37,10 +29,11 @@ Result<> undo(libzfs::Interface& libzfs, Dataset& dataset, const SavedProperty& 
     return restoreProperty(dataset, *handle, saved);
   };
   auto result = restore();
-  // If it was only the remounting that failed, a second look finds the value back, and caches it.
+  // The library reports a failure to remount even though it has written the value. A second
+  // attempt then finds the value restored, and only brings the cache up to date.
   if (!result && saved.property.isNativeOn(dataset)) result = restore();
   if (result) result = remount(libzfs, wereMounted);
-  refreshMounted(libzfs, dataset, saved.property);
+  refreshMountedFor(saved.property, libzfs, dataset);
   return result;
 }
 
@@ -68,15 +61,15 @@ Result<> Transaction::writeProperty(Dataset& dataset, const Settable& property,
   auto& libzfs = *zfs_.libzfs_;
   const auto handle = VESK_TRY(libzfs.DatasetOpen(dataset.Name));
   const auto saved = VESK_TRY(saveProperty(dataset, *handle, property));
-  const auto mounted = refreshMounted(libzfs, dataset, property);
+  const auto mounted = refreshMountedFor(property, libzfs, dataset);
 
-  // The undo comes before the write, which can fail with the value set or the dataset unmounted.
+  // Registered first, because a write can fail with the value set or the dataset unmounted.
   registerRevert([this, name = dataset.Name, saved, mounted]() -> Result<> {
     const auto record = VESK_TRY(zfs_.tree_.findDatasetByName(name));
     return undo(*zfs_.libzfs_, *record, saved, mounted);
   });
   VESK_TRY(setProperty(dataset, *handle, property, value));
-  refreshMounted(libzfs, dataset, property);
+  refreshMountedFor(property, libzfs, dataset);
   return {};
 }
 

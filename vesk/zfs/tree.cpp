@@ -98,7 +98,7 @@ void Tree::enter(const Record& record) {
   if (allDatasets_.try_emplace(record->Name, record).second) {
     if (!record->Origin.empty()) clones_.emplace(record->Origin, record->Name);
   } else {
-    // ZFS has let us use the name, so somebody else must have destroyed its last owner.
+    // ZFS accepted the name, so the cached dataset of that name was destroyed behind our back.
     remove(find(record->Name));
     enter(record);
   }

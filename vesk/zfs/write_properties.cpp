@@ -56,12 +56,13 @@ void cacheProperty(Dataset& dataset, const Settable& property, const std::string
 
   for (const auto& child : dataset.filesystems) {
     const auto childSource = child->sources.*property.source;
-    if (childSource == Source::kLocal || (childSource == Source::kNone && property.native))
-      continue;
-    cacheProperty(
-        *child, property,
-        property.native == Prop::kMountpoint ? inheritedMountpoint(dataset, *child) : value,
-        source == Source::kNone ? Source::kNone : Source::kInherited);
+    const bool inherits =
+        childSource == Source::kInherited || (childSource == Source::kNone && !property.native);
+    if (!inherits) continue;
+    const auto inherited =
+        property.native == Prop::kMountpoint ? inheritedMountpoint(dataset, *child) : value;
+    cacheProperty(*child, property, inherited,
+                  source == Source::kNone ? Source::kNone : Source::kInherited);
   }
 }
 
@@ -115,7 +116,7 @@ Result<> restoreProperty(Dataset& dataset, libzfs::DZFSInterface& handle,
     if (native && (wasLocal || property.native == Prop::kCanMount)) {
       return setProperty(dataset, handle, property, saved.value);
     }
-    // An empty value is not the same as none: it would mark a stranger's dataset as one of ours.
+    // What was unset is unset again: even empty tags mark a dataset as one that we may collect.
     VESK_TRY(wasLocal ? handle.SetUserProperty(property.userName, saved.stored.Value)
                       : handle.InheritProperty(native ? kMountpointProp : property.userName));
   }

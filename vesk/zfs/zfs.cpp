@@ -59,10 +59,7 @@ Result<> Zfs::Refresh(const Context& ctx) {
 }
 
 void Zfs::RefreshMounted() {
-  for (const auto& dataset : Datasets()) {
-    if (!dataset->IsSnapshot)
-      tree_.find(dataset->Name)->Mounted = libzfs_->IsMounted(dataset->Name);
-  }
+  for (const auto& pool : tree_.root().filesystems) refreshMounted(*libzfs_, *pool);
 }
 
 std::vector<DatasetRef> Zfs::Datasets() const {

@@ -9,6 +9,7 @@
 
 #include "vesk/base/file.h"
 #include "vesk/i18n/messages.h"
+#include "vesk/i18n/tolkat/translations.h"
 
 namespace vesk::i18n::tolkat {
 namespace {
@@ -96,6 +97,16 @@ TEST(Catalog, MakesTheBestOfLesserFaults) {
 
   const auto missing_form = ParseMO(withText(polish(), ": 2", ": 3")).value();
   EXPECT_EQ(missing_form.NGettext("state", "states", 5), "states");
+}
+
+TEST(Translations, LoadsALocaleOnceUnlessItIsPreloaded) {
+  std::string language = "pl";
+  Translations translations("", "", [&](auto&...) { return catalogPath(language); });
+  EXPECT_EQ(translations.Locale("xx")->Gettext("state"), "stan");
+  language = "ru";
+  EXPECT_EQ(translations.Locale("xx")->Gettext("state"), "stan");
+  translations.Preload({"xx"});
+  EXPECT_EQ(translations.Locale("xx")->Gettext("state"), "состояние");
 }
 
 class Domain : public testing::Test {

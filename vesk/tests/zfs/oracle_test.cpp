@@ -26,7 +26,7 @@ Result<std::string> run(const std::string& command) {
   return output;
 }
 
-/// The two are decades apart in their wording, so we compare what they mean.
+/// The two word their refusals differently, so we compare what they mean.
 std::string reason(const std::string& refusal) {
   constexpr std::pair<const char*, const char*> kReasons[] = {
       {"conflict", "snapshot conflict"},      {"not a cloned", "no clone"},
@@ -47,7 +47,7 @@ std::string answer(const Result<T>& result) {
   return result ? "done" : reason(result.error().Message());
 }
 
-/// "name property" to "value source".
+/// "name property" to "value source". Each name is also a key by itself, to show that it exists.
 using State = std::map<std::string, std::string>;
 
 State realState() {
@@ -55,9 +55,9 @@ State realState() {
   State state;
   for (const auto line : Split(TrimSpace(table), '\n')) {
     const auto field = Split(line, '\t');
-    if (field[2] != "-")
-      state[Sprintf("%s %s", field[0], field[1])] = Sprintf("%s %s", field[2], field[3]);
     state[std::string(field[0])];
+    if (field[2] == "-") continue;
+    state[Sprintf("%s %s", field[0], field[1])] = Sprintf("%s %s", field[2], field[3]);
   }
   return state;
 }
@@ -208,8 +208,8 @@ class Oracle : public testing::Test {
 
   zfs_sim::Simulator sim_;
   Adapter adapter_;
-  std::mt19937 random_{GTEST_FLAG_GET(random_seed) +
-                       1U};  ///< --gtest_random_seed gives other runs.
+  /// --gtest_random_seed gives other runs.
+  std::mt19937 random_{GTEST_FLAG_GET(random_seed) + 1U};
 };
 
 TEST_F(Oracle, TheSimulatorAnswersAsRealZfsDoes) {

@@ -22,6 +22,7 @@ Library::Library() {
 
 Library::~Library() {
   if (--turns == 0 && handle != nullptr) {
+    // Empties the cache of the mount table, so that the next turn sees what others have mounted.
     libzfs_mnttab_fini(handle);
     libzfs_mnttab_init(handle);
   }
@@ -33,7 +34,7 @@ Result<Library> Library::Open() {
   if (handle != nullptr) return turn;
   handle = libzfs_init();
   if (handle == nullptr) return Fail("couldn't open the ZFS library: %s", libzfs_error_init(errno));
-  // Or else it reads the whole mount table once for every filesystem.
+  // Without this it reads the whole mount table once for every filesystem.
   libzfs_mnttab_cache(handle, B_TRUE);
   return turn;
 }
