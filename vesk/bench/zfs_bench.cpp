@@ -63,31 +63,31 @@ void measureMemory(int datasets) {
 
 Costs measureOperations(zfs_sim::Simulator& sim, int datasets) {
   auto zfs = Zfs::New({}).value();
-  const auto forEachState = [&](auto operation) {
+  const auto for_each_state = [&](auto operation) {
     return [&zfs, operation] {
       for (int i = 0; i < kStatesInRun; ++i) operation(zfs, Sprintf("%s@bench%d", kSystem, i));
     };
   };
-  const auto save = forEachState([](Zfs& cache, const std::string& name) {
+  const auto save = for_each_state([](Zfs& cache, const std::string& name) {
     if (cache.Find(name)) return;
     const std::string state(splitSnapshotName(name).snapshot);
     cache.NewTransaction({}).Snapshot(state, kSystem, Recursive::kYes).value();
   });
-  const auto destroy = forEachState([](Zfs& cache, const std::string& name) {
+  const auto destroy = for_each_state([](Zfs& cache, const std::string& name) {
     if (cache.Find(name)) cache.NewNoTransaction({}).Destroy(name).value();
   });
-  const auto dependencies = forEachState([](Zfs& cache, const std::string& name) {
+  const auto dependencies = for_each_state([](Zfs& cache, const std::string& name) {
     const auto found = cache.NewNoTransaction({}).Dependencies(*cache.Find(name));
     if (found.size() != kDatasetsInState - 1) Fatal("wrong dependencies");
   });
 
   const auto cost = [&](const char* name, const auto& work, const auto& prepare) {
-    const auto prepareAndCount = [&] {
+    const auto prepare_and_count = [&] {
       prepare();
       sim.reset_requests();
     };
     const auto seconds = bench::seconds(Sprintf("%s among %d", name, datasets), work,
-                                        {.repetitions = 15, .prepare = prepareAndCount});
+                                        {.repetitions = 15, .prepare = prepare_and_count});
     return Cost{seconds, static_cast<double>(sim.requests())};
   };
   return {.snapshot = cost("Snapshot", save, destroy),

@@ -41,8 +41,8 @@ std::string_view localeOfEnvironment() {
 }  // namespace
 
 void InitI18nDomain(std::string_view domain, const Settings& settings) {
-  tolkat::Translations translations(settings.locale_dir, std::string(domain), langpackResolver);
-  const auto locale = settings.locale.empty() ? localeOfEnvironment() : settings.locale;
+  tolkat::Translations translations(settings.localeDir, std::string(domain), langpackResolver);
+  const auto locale = settings.loc.empty() ? localeOfEnvironment() : settings.loc;
   chosenCatalog() = translations.Locale(std::string(Before(Before(locale, '@'), '.')));
 }
 

@@ -7,8 +7,8 @@
 namespace vesk::i18n {
 
 struct Settings {
-  std::string locale_dir = "/usr/share/locale";
-  std::string locale;  ///< Empty: LC_MESSAGES decides, else LANG.
+  std::string localeDir = "/usr/share/locale";
+  std::string loc;  ///< Empty: LC_MESSAGES decides, else LANG.
 };
 
 /// Chooses the process's catalogue. Call it before any other thread starts. A catalogue that is

@@ -14,7 +14,7 @@ namespace vesk::log {
 namespace {
 
 /// The value that makes a context a request's.
-struct RequestInfo {
+struct requestInfo {
   std::string id;
   Level level;
   Writer output;
@@ -30,7 +30,7 @@ void logForProcess(Level level, std::string_view message) {
   writeToStandardError(terminal ? ColouredLine(level, message) : PlainLine(level, message));
 }
 
-void logForRequester(const RequestInfo& request, Level level, std::string_view message) {
+void logForRequester(const requestInfo& request, Level level, std::string_view message) {
   if (const auto written = request.output(ColouredLine(level, message)); !written) {
     writeToStandardError(Sprintf("Failed to write to log, %v\n", written.error()));
   }
@@ -39,7 +39,7 @@ void logForRequester(const RequestInfo& request, Level level, std::string_view m
 }  // namespace
 
 void Log(const Context& ctx, Level level, const Message& format, FormatArgs args) {
-  const auto* request = ctx.Get<RequestInfo>();
+  const auto* request = ctx.Get<requestInfo>();
   const bool for_requester = request != nullptr && level <= request->level;
   const bool for_process = level <= GetLevel();
   if (request != nullptr && !for_requester && level > Level::kError) {
@@ -55,13 +55,13 @@ void Log(const Context& ctx, Level level, const Message& format, FormatArgs args
 }
 
 void Remote(const Context& ctx, const Message& format, FormatArgs args) {
-  if (const auto* request = ctx.Get<RequestInfo>()) {
+  if (const auto* request = ctx.Get<requestInfo>()) {
     std::ignore = request->output(format.Format(args));
   }
 }
 
 bool IsShown(const Context& ctx, Level level) {
-  const auto* request = ctx.Get<RequestInfo>();
+  const auto* request = ctx.Get<requestInfo>();
   return level <= GetLevel() || (request != nullptr && level <= request->level);
 }
 
@@ -78,16 +78,16 @@ Context ContextWithLogger(const Context& ctx, std::string_view requester_id,
   std::string id = Sprintf("%s:%s", requester_id, RandomID());
   const auto level = ParseLevel(level_name);
   if (!level) Warningf({}, "invalid log level requested. Using default: %v", level.error());
-  return ctx.With(RequestInfo{std::move(id), level.value_or(Level::kWarning), std::move(output)});
+  return ctx.With(requestInfo{std::move(id), level.value_or(Level::kWarning), std::move(output)});
 }
 
 Result<std::string> IDFromContext(const Context& ctx) {
-  if (const auto* request = ctx.Get<RequestInfo>()) return request->id;
+  if (const auto* request = ctx.Get<requestInfo>()) return request->id;
   return Fail("no request ID attached to this context");
 }
 
 Result<Level> LevelFromContext(const Context& ctx) {
-  if (const auto* request = ctx.Get<RequestInfo>()) return request->level;
+  if (const auto* request = ctx.Get<requestInfo>()) return request->level;
   return Fail("no logger attached to this context");
 }
 

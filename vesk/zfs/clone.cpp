@@ -30,8 +30,8 @@ Result<libzfs::Handle> cloneOnZfs(libzfs::Interface& libzfs, const Dataset& snap
 /// What stays the same throughout one call of Clone.
 struct Transaction::Cloning {
   std::string_view snapshot;
-  std::string_view sourceRoot;
-  std::string newRoot;
+  std::string_view source_root;
+  std::string new_root;
   SkipExisting skipExisting;
   Recursive recursive;
 };
@@ -59,7 +59,7 @@ Result<> Transaction::Clone(const std::string& name, const std::string& suffix,
 Result<> Transaction::cloneRecursive(const Dataset& dataset, const Dataset& snapshot,
                                      const Cloning& cloning) {
   VESK_TRY(checkCancelled());
-  const auto target = cloning.newRoot + dataset.Name.substr(cloning.sourceRoot.size());
+  const auto target = cloning.new_root + dataset.Name.substr(cloning.source_root.size());
   log::Debugf(ctx_, Untranslated("Trying to clone %q to %q"), snapshot.Name, target);
   VESK_TRY(cloneDataset(snapshot, target, cloning.skipExisting));
   if (cloning.recursive == Recursive::kNo) return {};

@@ -69,7 +69,7 @@ struct Dataset : DatasetProp {
   List snapshots;
   List* siblings = nullptr;
   List::iterator place;
-  std::uint64_t creationOrder = 0;
+  std::uint64_t creation_order = 0;
 };
 
 }  // namespace vesk::zfs

@@ -42,10 +42,10 @@ std::int64_t nearestInteger(std::string_view text) {
 class Reader {
  public:
   Reader(const Context& ctx, const Dataset& dataset, libzfs::DZFSInterface& handle)
-      : ctx_(ctx), name_(dataset.Name), isSnapshot_(dataset.IsSnapshot), handle_(handle) {}
+      : ctx_(ctx), name_(dataset.Name), is_snapshot_(dataset.IsSnapshot), handle_(handle) {}
 
   Result<DatasetProp> read() && {
-    if (isSnapshot_) {
+    if (is_snapshot_) {
       readRecordedMounting();
     } else {
       VESK_TRY(readMounting());
@@ -54,7 +54,7 @@ class Reader {
     readBootFS();
     readLastUsed();
     readLastBootedKernel();
-    if (!isSnapshot_) readBootfsDatasets();
+    if (!is_snapshot_) readBootfsDatasets();
     return std::move(read_);
   }
 
@@ -63,7 +63,7 @@ class Reader {
     auto [text, source] =
         VESK_TRY(Wrap(handle_.GetUserProperty(property), "can't get %q property: ", property));
     if (text == "-" && (source == "-" || source == "none")) return Value{};
-    if (!isSnapshot_) {
+    if (!is_snapshot_) {
       log::Debugf(ctx_, Untranslated("property %q on dataset %q: value: %q source: %q"), property,
                   name_, text, source);
       return Value{std::move(text), localOr(Source::kInherited, source)};
@@ -110,7 +110,7 @@ class Reader {
   Result<> readMounting() {
     const auto pool = VESK_TRY(Wrap(handle_.GetPool(), "can't get associated pool: "));
     auto mountpoint = handle_.GetProperty(Prop::kMountpoint);
-    read_.Mountpoint = withoutAltroot(std::move(mountpoint.Value), pool.Altroot);
+    read_.Mountpoint = withoutAltroot(std::move(mountpoint.Value), pool.altroot);
     read_.sources.Mountpoint = localOr(Source::kInherited, mountpoint.Source);
 
     auto canmount = handle_.GetProperty(Prop::kCanMount);
@@ -133,9 +133,9 @@ class Reader {
 
   void readLastUsed() {
     const auto [text, source] =
-        isSnapshot_ ? Value{handle_.GetProperty(Prop::kCreation).Value}
-                    : valueOrWarn(Wrap(getUserPropertyFromSys(kLastUsedProp),
-                                       "can't read source of LastUsed property, ignoring:"));
+        is_snapshot_ ? Value{handle_.GetProperty(Prop::kCreation).Value}
+                     : valueOrWarn(Wrap(getUserPropertyFromSys(kLastUsedProp),
+                                        "can't read source of LastUsed property, ignoring:"));
     if (const auto seconds = parseLastUsed(text)) {
       read_.LastUsed = *seconds;
       read_.sources.LastUsed = source;
@@ -175,7 +175,7 @@ class Reader {
 
   const Context& ctx_;
   const std::string& name_;
-  const bool isSnapshot_;
+  const bool is_snapshot_;
   libzfs::DZFSInterface& handle_;
   DatasetProp read_;
 };
@@ -191,7 +191,7 @@ Record newRecord(const libzfs::DZFSInterface& handle) {
   auto record = std::make_shared<Dataset>();
   record->Name = handle.GetProperty(Prop::kName).Value;
   record->IsSnapshot = handle.IsSnapshot();
-  record->creationOrder = handle.CreationOrder();
+  record->creation_order = handle.CreationOrder();
   return record;
 }
 

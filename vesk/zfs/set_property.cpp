@@ -23,7 +23,7 @@ Result<> remount(libzfs::Interface& libzfs, const std::vector<std::string>& name
 }
 
 Result<> undo(libzfs::Interface& libzfs, Dataset& dataset, const SavedProperty& saved,
-              const std::vector<std::string>& wereMounted) {
+              const std::vector<std::string>& were_mounted) {
   const auto restore = [&]() -> Result<> {
     const auto handle = VESK_TRY(libzfs.DatasetOpen(dataset.Name));
     return restoreProperty(dataset, *handle, saved);
@@ -32,7 +32,7 @@ Result<> undo(libzfs::Interface& libzfs, Dataset& dataset, const SavedProperty& 
   // The library reports a failure to remount even though it has written the value. A second
   // attempt then finds the value restored, and only brings the cache up to date.
   if (!result && saved.property.isNativeOn(dataset)) result = restore();
-  if (result) result = remount(libzfs, wereMounted);
+  if (result) result = remount(libzfs, were_mounted);
   refreshMountedFor(saved.property, libzfs, dataset);
   return result;
 }

@@ -48,9 +48,9 @@ std::vector<Record> Tree::clonesOf(const std::string& snapshot) const {
 }
 
 Result<> Tree::checkSnapshotHierarchyIntegrity(const Dataset& dataset, std::string_view snapshot,
-                                               bool parentHasIt) const {
+                                               bool parent_has_it) const {
   const auto own = findSnapshot(dataset, snapshot);
-  if (own && !parentHasIt) {
+  if (own && !parent_has_it) {
     return Fail(
         "parent of %q doesn't have a snapshot named %q. Every of its children shouldn't have a "
         "snapshot. However %q exists",
@@ -88,7 +88,7 @@ void Tree::remove(Record record) {
 void Tree::inverseOrigin(Dataset& former, Dataset& promoted, const Dataset& base) {
   for (auto next = former.snapshots.begin(); next != former.snapshots.end();) {
     const auto snapshot = *next++;
-    if (snapshot->creationOrder <= base.creationOrder) moveSnapshot(snapshot, promoted);
+    if (snapshot->creation_order <= base.creation_order) moveSnapshot(snapshot, promoted);
   }
   setOrigin(promoted, former.Origin);
   setOrigin(former, base.Name);

@@ -39,7 +39,7 @@ class Tree {
 
   /// Once a filesystem at or below `dataset` lacks the snapshot, none below that one may have it.
   Result<> checkSnapshotHierarchyIntegrity(const Dataset& dataset, std::string_view snapshot,
-                                           bool parentHasIt = true) const;
+                                           bool parent_has_it = true) const;
 
   /// Makes a record the last child of `parent`, in place of any other record of its name.
   void add(const Record& record, Dataset& parent);

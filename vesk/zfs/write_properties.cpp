@@ -12,11 +12,11 @@ namespace {
 using libzfs::Prop;
 
 template <std::string DatasetProp::* kField>
-constexpr Settable text(const char* name, const char* userName, Source datasetSources::* source,
+constexpr Settable text(const char* name, const char* user_name, Source datasetSources::* source,
                         std::optional<Prop> native = {}) {
   return {name,
           native,
-          userName,
+          user_name,
           source,
           [](const DatasetProp& d) { return d.*kField; },
           [](DatasetProp& d, const std::string& value) { d.*kField = value; }};
@@ -55,9 +55,9 @@ void cacheProperty(Dataset& dataset, const Settable& property, const std::string
   dataset.sources.*property.source = source;
 
   for (const auto& child : dataset.filesystems) {
-    const auto childSource = child->sources.*property.source;
+    const auto child_source = child->sources.*property.source;
     const bool inherits =
-        childSource == Source::kInherited || (childSource == Source::kNone && !property.native);
+        child_source == Source::kInherited || (child_source == Source::kNone && !property.native);
     if (!inherits) continue;
     const auto inherited =
         property.native == Prop::kMountpoint ? inheritedMountpoint(dataset, *child) : value;
@@ -69,7 +69,7 @@ void cacheProperty(Dataset& dataset, const Settable& property, const std::string
 Result<libzfs::Property> readStored(const Dataset& dataset, const libzfs::DZFSInterface& handle,
                                     const Settable& property) {
   if (property.isNativeOn(dataset)) return handle.GetProperty(*property.native);
-  return handle.GetUserProperty(property.userName);
+  return handle.GetUserProperty(property.user_name);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ Result<> setProperty(Dataset& dataset, libzfs::DZFSInterface& handle, const Sett
     if (property.name == kLastUsedProp) {
       if (const auto seconds = parseLastUsed(stored); !seconds) return seconds.error();
     }
-    VESK_TRY(handle.SetUserProperty(property.userName, stored));
+    VESK_TRY(handle.SetUserProperty(property.user_name, stored));
   }
   cacheProperty(dataset, property, value, Source::kLocal);
   return {};
@@ -110,15 +110,15 @@ Result<> restoreProperty(Dataset& dataset, libzfs::DZFSInterface& handle,
                          const SavedProperty& saved) {
   const auto& property = saved.property;
   const bool native = property.isNativeOn(dataset);
-  const bool wasLocal = saved.stored.Source == "local";
+  const bool was_local = saved.stored.Source == "local";
 
   if (VESK_TRY(readStored(dataset, handle, property)) != saved.stored) {
-    if (native && (wasLocal || property.native == Prop::kCanMount)) {
+    if (native && (was_local || property.native == Prop::kCanMount)) {
       return setProperty(dataset, handle, property, saved.value);
     }
     // What was unset is unset again: even empty tags mark a dataset as one that we may collect.
-    VESK_TRY(wasLocal ? handle.SetUserProperty(property.userName, saved.stored.Value)
-                      : handle.InheritProperty(native ? kMountpointProp : property.userName));
+    VESK_TRY(was_local ? handle.SetUserProperty(property.user_name, saved.stored.Value)
+                       : handle.InheritProperty(native ? kMountpointProp : property.user_name));
   }
   cacheProperty(dataset, property, saved.value, saved.source);
   return {};

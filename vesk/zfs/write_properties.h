@@ -14,7 +14,7 @@ namespace vesk::zfs {
 struct Settable {
   std::string_view name;
   std::optional<libzfs::Prop> native;
-  const char* userName;  ///< Where it is not native, which on a snapshot it never is.
+  const char* user_name;  ///< Where it is not native, which on a snapshot it never is.
   Source datasetSources::* source;
   std::string (*get)(const DatasetProp&);
   void (*set)(DatasetProp&, const std::string&);

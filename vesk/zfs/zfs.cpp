@@ -49,10 +49,10 @@ Result<Zfs> Zfs::New(const Context& ctx, Options options) {
 Result<> Zfs::Refresh(const Context& ctx) {
   log::Debugf(ctx, "ZFS: refresh dataset list");
   Tree tree;
-  const auto scanPool = [&](libzfs::DZFSInterface& root) {
+  const auto scan_pool = [&](libzfs::DZFSInterface& root) {
     return newDatasetTree(ctx, root, tree.root(), tree);
   };
-  VESK_TRY(Wrap(libzfs_->DatasetOpenAll(scanPool), "can't list datasets: %v"));
+  VESK_TRY(Wrap(libzfs_->DatasetOpenAll(scan_pool), "can't list datasets: %v"));
   tree.root().filesystems.reverse();
   tree_ = std::move(tree);
   return {};
@@ -71,7 +71,7 @@ std::vector<DatasetRef> Zfs::Datasets() const {
 
 Result<int> Zfs::GetPoolFreeSpace(const std::string& pool) const {
   const auto capacity =
-      VESK_TRY(Wrap(libzfs_->PoolOpen(pool), "Couldn't open pool %s: %v", pool)).Capacity;
+      VESK_TRY(Wrap(libzfs_->PoolOpen(pool), "Couldn't open pool %s: %v", pool)).capacity;
   return 100 - VESK_TRY(Wrap(ParseInteger<int>(capacity), "Invalid capacity %q on pool %q: %v",
                              capacity, pool));
 }

@@ -128,7 +128,7 @@ class Domain : public testing::Test {
   std::string_view stateIn(const char* lc_messages, const char* lang) {
     setenv("LC_MESSAGES", lc_messages, 1);
     setenv("LANG", lang, 1);
-    InitI18nDomain("vesk", {.locale_dir = root_ + "/locale"});
+    InitI18nDomain("vesk", {.localeDir = root_ + "/locale"});
     return Translate("state");
   }
 

@@ -41,7 +41,7 @@ TEST_F(AdapterTest, MakesIdentifiersFromTheWholeAlphabet) {
 TEST(AdapterDeathTest, SaysSoWhenTheMachineHasNoZfs) {
   // Only a new process has yet to open the library.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto scanWithoutZfs = [] {
+  const auto scan_without_zfs = [] {
     std::error_code none;
     std::filesystem::rename("/run/zfs-sim", "/run/zfs-sim.away", none);
     const auto message = outcome(Zfs::New({}));
@@ -49,7 +49,7 @@ TEST(AdapterDeathTest, SaysSoWhenTheMachineHasNoZfs) {
     Fatal(message);
   };
   EXPECT_DEATH(
-      scanWithoutZfs(),
+      scan_without_zfs(),
       "can't list datasets: couldn't open the ZFS library: The ZFS modules are not loaded");
 }
 

@@ -113,7 +113,7 @@ TEST_F(Scan, MigratesTheLegacyTagsOfUserDatasets) {
 
   const struct {
     std::string name, stored;
-    bool isUserDataset;
+    bool is_user_dataset;
   } cases[] = {{"p/USERDATA/old", "os_a", true},
                {"p/USERDATA/old/heir", "os_a", true},
                {"p/USERDATA/old/own", "os_b", true},
@@ -121,9 +121,9 @@ TEST_F(Scan, MigratesTheLegacyTagsOfUserDatasets) {
                {"p/USERDATA/untagged/heir", "", true},
                {"p/USERDATA/stranger", "-", false},
                {"p/elsewhere", "-", false}};
-  for (const auto& [name, stored, isUserDataset] : cases) {
+  for (const auto& [name, stored, is_user_dataset] : cases) {
     EXPECT_EQ(sim_.get(name, kBootfsDatasetsProp).value, stored) << name;
-    EXPECT_EQ(zfs_->Find(name)->IsUserDataset().value(), isUserDataset) << name;
+    EXPECT_EQ(zfs_->Find(name)->IsUserDataset().value(), is_user_dataset) << name;
   }
   EXPECT_EQ(outcome(zfs_->Find("p/USERDATA/old@s")->IsUserDataset()),
             R"(IsUserDataset called on snapshot "p/USERDATA/old@s".)");

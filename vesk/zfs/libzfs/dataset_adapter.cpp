@@ -62,10 +62,10 @@ DatasetType dZFSAdapter::Type() const {
 
 Property dZFSAdapter::GetProperty(Prop prop) const {
   std::array<char, ZFS_MAXPROPLEN> value;
-  std::array<char, ZFS_MAX_DATASET_NAME_LEN> inheritedFrom;
+  std::array<char, ZFS_MAX_DATASET_NAME_LEN> inherited_from;
   zprop_source_t source = ZPROP_SRC_NONE;
   if (zfs_prop_get(handle_.get(), static_cast<zfs_prop_t>(prop), value.data(), value.size(),
-                   &source, inheritedFrom.data(), inheritedFrom.size(), B_TRUE) != 0) {
+                   &source, inherited_from.data(), inherited_from.size(), B_TRUE) != 0) {
     return {};
   }
   return {.Value = value.data(), .Source = sourceName(source)};

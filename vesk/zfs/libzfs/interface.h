@@ -39,8 +39,8 @@ using NativeProperties = std::map<Prop, std::string>;
 using UserProperties = std::map<std::string, std::string>;
 
 struct Pool {
-  std::string Capacity;  ///< Percent used.
-  std::string Altroot;   ///< "-" when the pool was imported without one.
+  std::string capacity;  ///< Percent used.
+  std::string altroot;   ///< "-" when the pool was imported without one.
 };
 
 /// Kinds of error. ZFS suspends a pool that has lost its disks, which makes it unavailable.

@@ -64,7 +64,7 @@ Result<Pool> Library::ReadPool(zpool_handle_t* pool) const {
   };
   auto capacity = VESK_TRY(read(ZPOOL_PROP_CAPACITY));
   auto altroot = VESK_TRY(read(ZPOOL_PROP_ALTROOT));
-  return Pool{.Capacity = std::move(capacity), .Altroot = std::move(altroot)};
+  return Pool{.capacity = std::move(capacity), .altroot = std::move(altroot)};
 }
 
 Result<> checkNoNul(const std::string& text) {

@@ -38,7 +38,7 @@ Result<Count> compileNumber(Tokens tokens, const char* complaint) {
 }
 
 /// The k of "n % k".
-Result<Count> compileModulus(Tokens tokens) {
+Result<Count> compileMod(Tokens tokens) {
   const Sides sides = VESK_TRY(SplitTokens(tokens, "%"));
   if (!isN(sides.left)) return Error("Modulus operation requires 'n' as left operand");
   const Count modulus = VESK_TRY(
@@ -47,7 +47,7 @@ Result<Count> compileModulus(Tokens tokens) {
   return modulus;
 }
 
-Result<Test> compileComparison(Tokens tokens, const Comparison& comparison) {
+Result<Test> compileEquality(Tokens tokens, const Comparison& comparison) {
   const auto [left, right] = VESK_TRY(SplitTokens(tokens, comparison.token));
   const auto holds = comparison.holds;
   if (isN(left) || isN(right)) {
@@ -59,7 +59,7 @@ Result<Test> compileComparison(Tokens tokens, const Comparison& comparison) {
   if (!Contains(left, "n") || !Contains(left, "%")) {
     return Error("equality test must have 'n' as one of the two tests");
   }
-  const Count modulus = VESK_TRY(compileModulus(left));
+  const Count modulus = VESK_TRY(compileMod(left));
   const Count value = VESK_TRY(compileNumber(right, "Can only get modulus of integer"));
   return Test([=](Count n) { return holds(n % modulus, value); });
 }
@@ -79,7 +79,7 @@ Result<Test> compileTest(Tokens text, int depth) {
     });
   }
   for (const Comparison& comparison : kComparisons) {
-    if (Contains(tokens, comparison.token)) return compileComparison(tokens, comparison);
+    if (Contains(tokens, comparison.token)) return compileEquality(tokens, comparison);
   }
   return Error("Cannot compile");
 }
