@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "vesk/tests/zfs/zfs_test.h"
 
@@ -27,6 +28,23 @@ TEST_F(AdapterTest, GivesValuesWithTheirSources) {
   EXPECT_EQ(child->GetProperty(Prop::kMountpoint), (Property{"/srv/b", "inherited"}));
   EXPECT_EQ(child->GetProperty(Prop::kCanMount), (Property{"on", "default"}));
   EXPECT_EQ(child->GetProperty(Prop::kOrigin), Property{});
+}
+
+// The library keeps one last error for the whole process.
+TEST_F(AdapterTest, EachThreadGetsItsOwnError) {
+  sim_.create("p");
+  libzfs::Adapter adapter;
+  const auto repeat = [](auto call, const char* expected) {
+    return std::jthread([=] {
+      for (int i = 0; i < 2000; ++i) ASSERT_EQ(outcome(call()), expected);
+    });
+  };
+  const std::jthread threads[] = {
+      repeat([&] { return adapter.DatasetOpen("p/none"); }, "dataset does not exist"),
+      repeat([&] { return adapter.PoolOpen("q"); }, "no such pool"),
+      repeat([&] { return adapter.DatasetOpen("p").value()->Promote(); },
+             "not a cloned filesystem"),
+  };
 }
 
 TEST_F(AdapterTest, MakesIdentifiersFromTheWholeAlphabet) {
