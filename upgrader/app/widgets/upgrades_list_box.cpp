@@ -50,11 +50,13 @@ UpgradesListBox::UpgradesListBox(const UpgradeOptions& options) {
 
 void UpgradesListBox::add_row(const UpgradeOptions& alternatives) {
   const UpgradeOption& first = alternatives.front();
+  auto& upgrade = button(_("Upgrade"), sigc::bind(upgrade_selected.make_slot(), alternatives),
+                         first.beta ? ButtonStyle::kDestructive : ButtonStyle::kSuggested);
+  upgrade.set_valign(Gtk::ALIGN_CENTER);
+
   auto& content = row(16, {describe(first)});
   content.property_margin() = 12;
-  content.pack_end(button(_("Upgrade"), sigc::bind(upgrade_selected.make_slot(), alternatives),
-                          first.beta ? ButtonStyle::kDestructive : ButtonStyle::kSuggested),
-                   Gtk::PACK_SHRINK);
+  content.pack_end(upgrade, Gtk::PACK_SHRINK);
 
   auto& list_row = *Gtk::make_managed<Gtk::ListBoxRow>();
   list_row.set_activatable(false);
