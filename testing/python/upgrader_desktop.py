@@ -17,6 +17,12 @@ OPTIONS = [
     {"code": "9-campus", "name": "Tirel OS 9 Campus", "minimal": False},
     {"code": "9-standard", "name": "Tirel OS 9", "minimal": True},
 ]
+ENVIRONMENT = {
+    "GTK_MODULES": str(BUILD_DIR / "testing/trash/libtrash_stand_in.so"),
+    # Under asan: lets the leak check see GLib's objects, and through GLib's frames.
+    "G_SLICE": "always-malloc",
+    "ASAN_OPTIONS": "fast_unwind_on_malloc=0:malloc_context_size=8",
+}
 
 
 @dataclass
@@ -144,8 +150,7 @@ class UpgraderSession(Session):
         return StandIn(self, service)
 
     def start_upgrader(self, **environment):
-        trash = BUILD_DIR / "testing/trash/libtrash_stand_in.so"
-        return self.start("tirel-os-upgrader", env={"GTK_MODULES": str(trash), **environment})
+        return self.start("tirel-os-upgrader", env=ENVIRONMENT | environment)
 
     def open_upgrader(self, **environment):
         return Upgrader(self, self.start_upgrader(**environment))

@@ -17,3 +17,8 @@ const char* __tsan_default_suppressions(void) {
          "race:libabsl\n"
          "race:/usr/include/grpcpp/\n";
 }
+
+// Fontconfig hides its pointers from the leak check, and GLib drops on purpose a table that it
+// makes while it is being loaded.
+const char* __lsan_default_suppressions(void) { return "leak:libfontconfig.so\nleak:ld-linux\n"; }
+const char* __lsan_default_options(void) { return "print_suppressions=0"; }

@@ -20,8 +20,8 @@ class ActionRequired : public View {
                  const backend::Services& services, const backend::Upgrade& upgrade,
                  const backend::ReadOnly& read_only, const backend::SpaceNeeded& space);
 
-  sigc::signal<void()> cancelled;
-  sigc::signal<void()> check_again;
+  widgets::Signal<void()> cancelled;
+  widgets::Signal<void()> check_again;
 
  private:
   void add_read_only_line(const backend::ReadOnly& read_only);

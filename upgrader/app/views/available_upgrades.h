@@ -13,7 +13,7 @@ class AvailableUpgrades : public View {
                     const backend::UpgradeOptions& options);
 
   /// The options of the chosen version: one at least.
-  sigc::signal<void(backend::UpgradeOptions)> upgrade_selected;
+  widgets::Signal<void(backend::UpgradeOptions)> upgrade_selected;
 };
 
 }  // namespace upgrader::views

@@ -22,11 +22,11 @@ class CheckingForUpgrades : public Checking {
 
   void run_checks() { tasks_.spawn(check_for_updates()); }
 
-  sigc::signal<void()> authentication_failed;
-  sigc::signal<void()> error_occurred;
-  sigc::signal<void()> update_required;
-  sigc::signal<void()> no_upgrades_available;
-  sigc::signal<void(const backend::UpgradeOptions&)> upgrades_available;
+  widgets::Signal<void()> authentication_failed;
+  widgets::Signal<void()> error_occurred;
+  widgets::Signal<void()> update_required;
+  widgets::Signal<void()> no_upgrades_available;
+  widgets::Signal<void(const backend::UpgradeOptions&)> upgrades_available;
 
  private:
   common::Task<> check_for_updates();
@@ -45,8 +45,8 @@ class GettingUpgradeInstructions : public Checking {
   void get_upgrade_instructions() { tasks_.spawn(get_instructions()); }
   bool is_deletable() const override { return false; }
 
-  sigc::signal<void()> error_occurred;
-  sigc::signal<void(const backend::UpgradeInstructionsResponse&)> received_instructions;
+  widgets::Signal<void()> error_occurred;
+  widgets::Signal<void(const backend::UpgradeInstructionsResponse&)> received_instructions;
 
  private:
   common::Task<> get_instructions();
@@ -63,11 +63,11 @@ class CheckingSystemReady : public Checking {
   void run_checks();
   bool is_deletable() const override { return false; }
 
-  sigc::signal<void()> authentication_failed;
-  sigc::signal<void(const backend::ReadOnly&)> read_only;
-  sigc::signal<void(const backend::SpaceNeeded&)> space_needed;
-  sigc::signal<void()> checks_error;
-  sigc::signal<void(const backend::ChecksPassed&)> checks_passed;
+  widgets::Signal<void()> authentication_failed;
+  widgets::Signal<void(const backend::ReadOnly&)> read_only;
+  widgets::Signal<void(const backend::SpaceNeeded&)> space_needed;
+  widgets::Signal<void()> checks_error;
+  widgets::Signal<void(const backend::ChecksPassed&)> checks_passed;
 
  private:
   backend::Upgrade& upgrade_;

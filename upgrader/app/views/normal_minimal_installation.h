@@ -14,8 +14,8 @@ class NormalMinimalInstallation : public View {
   /// `options` must not be empty.
   NormalMinimalInstallation(widgets::HeaderBar& header_bar, backend::UpgradeOptions options);
 
-  sigc::signal<void(backend::UpgradeOption)> option_selected;
-  sigc::signal<void()> go_back;
+  widgets::Signal<void(backend::UpgradeOption)> option_selected;
+  widgets::Signal<void()> go_back;
 
  private:
   void fill_header_bar(widgets::HeaderBar& header_bar);

@@ -24,9 +24,9 @@ class Notice : public View {
   /// Names the running system above the picture.
   void name_current_system(const Glib::ustring& name);
 
-  sigc::signal<void()> quit_app;
-  sigc::signal<void()> cancelled;
-  sigc::signal<void()> check_again;
+  widgets::Signal<void()> quit_app;
+  widgets::Signal<void()> cancelled;
+  widgets::Signal<void()> check_again;
 
  private:
   void add_button(Gtk::Box& buttons, Action action);

@@ -30,8 +30,8 @@ class Outcome : public View {
   Outcome(const Content& content, widgets::HeaderBar& header_bar, backend::Inhibitor& inhibitor,
           backend::Upgrade* upgrade);
 
-  sigc::signal<void()> quit_app;
-  sigc::signal<void()> check_again;
+  widgets::Signal<void()> quit_app;
+  widgets::Signal<void()> check_again;
 
  private:
   bool has_report() const { return upgrade_ != nullptr && upgrade_->has_error_info(); }

@@ -12,8 +12,8 @@ class Ready : public View {
   Ready(widgets::HeaderBar& header_bar, const backend::Upgrade& upgrade,
         const backend::ChecksPassed& checks);
 
-  sigc::signal<void()> cancelled;
-  sigc::signal<void()> confirm_upgrade;
+  widgets::Signal<void()> cancelled;
+  widgets::Signal<void()> confirm_upgrade;
 };
 
 }  // namespace upgrader::views

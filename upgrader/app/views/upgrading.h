@@ -18,9 +18,9 @@ class Upgrading : public View {
   void run();
   bool is_deletable() const override { return false; }
 
-  sigc::signal<void()> authentication_failed;
-  sigc::signal<void()> upgrade_failed;
-  sigc::signal<void()> upgrade_complete;
+  widgets::Signal<void()> authentication_failed;
+  widgets::Signal<void()> upgrade_failed;
+  widgets::Signal<void()> upgrade_complete;
 
  private:
   backend::Upgrade& upgrade_;

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 
 #include "upgrader/app/widgets/layout.h"
+#include "upgrader/app/widgets/signal.h"
 
 namespace upgrader::views {
 

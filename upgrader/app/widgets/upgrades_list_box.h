@@ -3,6 +3,7 @@
 #include <gtkmm/listbox.h>
 
 #include "upgrader/app/backend/upgrade_option.h"
+#include "upgrader/app/widgets/signal.h"
 
 namespace upgrader::widgets {
 
@@ -13,7 +14,7 @@ class UpgradesListBox : public Gtk::ListBox {
   explicit UpgradesListBox(const backend::UpgradeOptions& options);
 
   /// The options of the row whose button was clicked.
-  sigc::signal<void(backend::UpgradeOptions)> upgrade_selected;
+  Signal<void(backend::UpgradeOptions)> upgrade_selected;
 
  private:
   void add_row(const backend::UpgradeOptions& alternatives);

@@ -5,7 +5,7 @@ from desktop import SYSTEM_BUS, connect
 from gi.repository import GLib
 from rig import wait_for
 from upgrade_client import LOGS, NAME, PATH, fault
-from upgrader_desktop import LOGIND, XFCE, XFCE_POWER
+from upgrader_desktop import GNOME, LOGIND, XFCE, XFCE_POWER
 
 INTERNAL_ERROR = "Sorry, an internal error happened."
 READY = "Start the upgrade?"
@@ -43,7 +43,8 @@ def test_the_log_leaves_the_machine_only_by_the_report_button(session, web):
     assert upgrader.title() == ["Error", "Tirel OS 9 Campus"]
     assert report_text(upgrader) == log
     upgrader.press("Copy")
-    wait_for(lambda: session.run("/usr/bin/python3", "-c", PRINT_CLIPBOARD) == log.strip(), "a copy")
+    wait_for(lambda: session.run("/usr/bin/python3", "-c", PRINT_CLIPBOARD) == log.strip(),
+             "the log on the clipboard")
     assert upgrader.buttons() == ["Check Again", SEND, "Copy", "Privacy Policy"]
     upgrader.ask_to_close()
     upgrader.program.wait()
@@ -121,6 +122,7 @@ def test_minor_errors_come_before_the_restart_and_any_bytes_in_the_log_are_sent(
         session, web, daemon):
     web.instructions = {"restartRequired": True,
                         "postinstCopyFiles": [{"source": "/absent", "destination": "/etc/copy"}]}
+    gnome = session.stand_in(GNOME)
     upgrader = checked(session)
     daemon.hold()
     upgrader.press("Upgrade")
@@ -132,7 +134,9 @@ def test_minor_errors_come_before_the_restart_and_any_bytes_in_the_log_are_sent(
     assert not web.reports
     upgrader.press(SEND)
     upgrader.program.wait()
-    assert web.reports == [("attempt-1", "error", "\ufffd\ufffd" + last_log().read_bytes()[2:].decode())]
+    rest = last_log().read_bytes()[2:].decode()
+    assert web.reports == [("attempt-1", "error", f"\ufffd\ufffd{rest}")]
+    assert [method for method, *_ in gnome.calls] == ["Inhibit", "Uninhibit"]
 
 
 def test_a_report_that_was_not_accepted_is_sent_again_before_the_end(session, web):
@@ -154,7 +158,10 @@ def test_a_report_that_was_not_accepted_is_sent_again_before_the_end(session, we
     assert set(web.reports) == {("attempt-1", "done", "")}
 
 
-@pytest.mark.parametrize("service, expected", [(XFCE, ("Restart", False)), (LOGIND, ("Reboot", True))])
+@pytest.mark.parametrize("service, expected", [
+    (XFCE, ("Restart", False)),
+    (LOGIND, ("Reboot", True)),
+])
 def test_a_restart_ends_presentation_mode_though_inhibiting_failed(log_in, web, service, expected):
     web.instructions = {"restartRequired": True}
     session = log_in(desktop="XFCE")

@@ -47,7 +47,8 @@ def test_the_daemon_is_not_asked_without_power_and_network(session, web):
     upgrader.see(ACTION_REQUIRED)
     assert upgrader.title() == ["Upgrade Tirel OS", CAMPUS]
 
-    power, network = "Plug your computer into AC power.", "Re-connect your computer to the internet."
+    power = "Plug your computer into AC power."
+    network = "Re-connect your computer to the internet."
     run("ip", "route", "del", "default")
     check_again_until(upgrader, [ACTION_REQUIRED, power, network])
     upower.control("UpdateProperties", "sa{sv}", "", {"OnBattery": GLib.Variant("b", False)})
@@ -79,7 +80,8 @@ def test_cancelling_reports_and_the_next_choice_is_a_new_attempt(session, web):
     assert not upgrader.header_bar.find("Upgrade").has_state("sensitive")
     web.answering.set()
     upgrader.see("Available Upgrades")
-    assert upgrader.title() == ["Upgrade Tirel OS"] and not upgrader.header_bar.find_all("Cancel")
+    assert upgrader.title() == ["Upgrade Tirel OS"]
+    assert not upgrader.header_bar.find_all("Cancel")
     upgrader.press("Close")
     upgrader.program.wait()
     assert web.reports == [("attempt-1", "cancelled", ""), ("attempt-2", "cancelled", "")]

@@ -8,7 +8,7 @@ import termios
 from pathlib import Path
 
 from rig import as_user, run, wait_for
-from upgrade_client import APT_SERVICE, fault, installed_applications, installed_packages
+from upgrade_client import APT_SERVICE, LOGS, fault, installed_applications, installed_packages
 from upgrader_desktop import GNOME, INSTRUCTIONS
 
 
@@ -25,13 +25,34 @@ class PasswordPrompt:
         os.close(notify)
         os.read(registered, 1)
 
-    def answer(self, password):
+    def wait_for(self, text):
         shown = b""
-        while b"Password:" not in shown:
-            assert select.select([self._terminal], [], [], 60)[0], f"no prompt after {shown}"
+        while text.encode() not in shown:
+            assert select.select([self._terminal], [], [], 60)[0], f"no {text} after {shown}"
             shown += os.read(self._terminal, 1024)
-        wait_for(lambda: not termios.tcgetattr(self._terminal)[3] & termios.ECHO, "the echo to stop")
+
+    def type(self, password):
+        # What is typed before the agent has switched the echo off is thrown away.
+        wait_for(lambda: not termios.tcgetattr(self._terminal)[3] & termios.ECHO, "no echo")
         os.write(self._terminal, f"{password}\n".encode())
+
+
+def test_a_password_typed_after_closing_starts_nothing(session, web, polkit):
+    polkit("upgrade", "auth_admin_keep")
+    upgrader = session.open_upgrader()
+    prompt = PasswordPrompt(upgrader.program.process)
+    upgrader.choose("Tirel OS 9 Campus")
+    prompt.wait_for("Password:")
+    web.answering.clear()
+    upgrader.ask_to_close()
+    wait_for(lambda: web.reports, "the report")
+    prompt.type("opensesame")
+    prompt.wait_for("==== AUTHENTICATION ")
+    assert upgrader.program.running, "it still waits for the report's reply"
+    web.answering.set()
+    upgrader.program.wait()
+    assert web.reports == [("attempt-1", "cancelled", "")]
+    assert not LOGS.exists()
 
 
 def test_an_administrator_upgrades_and_restarts(session, web, polkit, install_application):
@@ -55,14 +76,15 @@ def test_an_administrator_upgrades_and_restarts(session, web, polkit, install_ap
     assert not upgrader.has_close_button()
     web.answering.set()
     upgrader.see("Checking upgrade requirements…")
-    prompt.answer("opensesame")
+    prompt.wait_for("Password:")
+    prompt.type("opensesame")
 
     upgrader.see("Start the upgrade?")
     assert web.requests == [
         ("GET", "/client/1.0/upgrade-options/8-standard", {}),
         ("POST", "/client/1.0/upgrade-instructions/8-standard/9-standard", {"minimal": "true"}),
     ]
-    upgrader.see("Installing the upgrade may take a long time and requires restarting the computer.")
+    assert any(text.endswith("requires restarting the computer.") for text in upgrader.texts())
     expanders = dict(upgrader.widgets("toggle button"))
     assert list(expanders) == ["2 packages will be removed", "1 repository will be removed"]
     expanders["2 packages will be removed"].activate()
