@@ -1,88 +1,14 @@
-"""How checks and runs end, what is reported of them, and the inhibition on XFCE."""
+"""How a run ends, what is reported of it, and what becomes of the inhibition."""
 
 import pytest
-from desktop import SYSTEM_BUS, connect
-from gi.repository import GLib
 from rig import wait_for
-from upgrade_client import LOGS, NAME, PATH, fault
+from steps import INTERNAL_ERROR, SEND, checked, last_log
+from upgrade_client import fault
 from upgrader_desktop import GNOME, LOGIND, XFCE, XFCE_POWER
-
-INTERNAL_ERROR = "Sorry, an internal error happened."
-READY = "Start the upgrade?"
-SEND = "Send Report & Close"
-UNWRITABLE = {"createFiles": [{"destination": "/proc/nowhere", "contents": ""}]}
-PRINT_CLIPBOARD = """import gi; gi.require_versions({"Gdk": "3.0", "Gtk": "3.0"})
-from gi.repository import Gdk, Gtk
-print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text())"""
-
-
-def checked(session, view=READY):
-    upgrader = session.open_upgrader()
-    upgrader.choose("Tirel OS 9 Campus")
-    upgrader.see(view)
-    return upgrader
-
-
-def last_log():
-    return max(LOGS.glob("*.log"))
-
-
-def report_text(upgrader):
-    upgrader.view.find("Content of the report").activate()
-    return upgrader.view.find(role="text").text
 
 
 def presentation_mode(session):
     return session.xfconf("xfce4-power-manager", "/xfce4-power-manager/presentation-mode")
-
-
-def test_the_log_leaves_the_machine_only_by_the_report_button(session, web):
-    web.instructions = UNWRITABLE
-    upgrader = checked(session, INTERNAL_ERROR)
-    log = last_log().read_text()
-    assert upgrader.title() == ["Error", "Tirel OS 9 Campus"]
-    assert report_text(upgrader) == log
-    upgrader.press("Copy")
-    wait_for(lambda: session.run("/usr/bin/python3", "-c", PRINT_CLIPBOARD) == log.strip(),
-             "the log on the clipboard")
-    assert upgrader.buttons() == ["Check Again", SEND, "Copy", "Privacy Policy"]
-    upgrader.ask_to_close()
-    upgrader.program.wait()
-    assert web.reports == [("attempt-1", "error", "")]
-
-    upgrader = checked(session, INTERNAL_ERROR)
-    assert len(web.reports) == 1
-    upgrader.press(SEND)
-    upgrader.program.wait()
-    assert web.reports[1:] == [("attempt-2", "error", last_log().read_text())]
-
-
-def test_a_check_that_loses_its_daemon_fails_and_can_be_repeated(session, web, daemon):
-    upgrader = session.open_upgrader()
-    upgrader.see("Available Upgrades")
-    daemon.hold()
-    upgrader.choose("Tirel OS 9 Campus")
-    daemon.wait_until_held()
-    upgrader.ask_to_close()
-    connect(SYSTEM_BUS).emit_signal(None, PATH, NAME, "ChecksError", GLib.Variant("(s)", ("",)))
-    upgrader.see("Checking upgrade requirements…")
-    daemon.kill()
-
-    upgrader.see("The upgrader couldn't complete checking the upgrade requirements.")
-    assert report_text(upgrader) == "The upgrade service ended unexpectedly"
-    upgrader.press("Check Again")
-    upgrader.see(READY)
-    assert upgrader.title() == ["Upgrade Tirel OS", "Tirel OS 9 Campus"]
-    upgrader.ask_to_close()
-    upgrader.program.wait()
-    assert web.reports == [("attempt-1", "cancelled", "")]
-
-
-def test_a_refused_call_is_the_error_information(session, web):
-    web.replies["upgrade-instructions"] = {
-        "success": True, "upgradeAttemptID": "../escape", "instructions": {}}
-    upgrader = checked(session, INTERNAL_ERROR)
-    assert "attempt" in report_text(upgrader)
 
 
 def test_a_run_that_loses_its_daemon_fails_and_ends_the_inhibition(log_in, web, daemon):
