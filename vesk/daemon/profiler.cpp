@@ -9,8 +9,9 @@
 #include "vesk/base/file.h"
 #include "vesk/i18n/messages.h"
 
-// jemalloc reads this when the process starts; profiling cannot be made possible later.
-extern "C" const char* const malloc_conf = "prof:true,prof_active:false";
+// jemalloc reads this when the process starts; profiling cannot be made possible later. With one
+// arena, a call's thread reuses the memory that the last one freed instead of faulting in more.
+extern "C" const char* const malloc_conf = "prof:true,prof_active:false,narenas:1";
 
 // Weak, because a sanitizer brings an allocator of its own.
 extern "C" [[gnu::weak]] int mallctl(const char* name, void* old_value, std::size_t* old_size,

@@ -77,7 +77,7 @@ void Connection::serve() {
     Exchange::Complete(step, ok);
     if (!had_arrived && ok) awaitCall();
     exchanges.remove_if([](const Exchange& exchange) { return exchange.Over(); });
-    has_calls_ = std::ranges::any_of(exchanges, &Exchange::Arrived);
+    has_calls_ = std::ranges::any_of(exchanges, &Exchange::Admitted);
   }
 }
 

@@ -51,7 +51,7 @@ void Dispatcher::Close() {
   for (const auto& thread : running) thread.wait();
 }
 
-void Dispatcher::run(const Incoming& incoming) const {
+void Dispatcher::run(const Incoming& incoming) const noexcept {
   const auto untrack = service_.TrackRequest();
   incoming.outbox->End(handle(incoming));
   untrack();

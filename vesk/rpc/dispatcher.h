@@ -40,7 +40,8 @@ class Dispatcher {
   void Close();
 
  private:
-  void run(const Incoming& incoming) const;
+  /// An exception must not vanish into the future, leaving its call open for ever.
+  void run(const Incoming& incoming) const noexcept;
   Result<> handle(const Incoming& incoming) const;
 
   const Service service_;

@@ -4,6 +4,7 @@
 #include <grpcpp/generic/async_generic_service.h>
 
 #include <memory>
+#include <optional>
 
 #include "vesk/rpc/dispatcher.h"
 #include "vesk/rpc/peer.h"
@@ -29,6 +30,9 @@ class Exchange {
 
   /// Whether a call has come.
   bool Arrived() const { return arrived_; }
+
+  /// Whether a call has come and its user's quota had room for it.
+  bool Admitted() const { return ticket_.has_value(); }
 
   /// Whether nothing more will complete, so that it may be destroyed.
   bool Over() const { return pending_ == 0; }
@@ -60,7 +64,7 @@ class Exchange {
   int pending_ = 0;
   bool arrived_ = false;
 
-  CallQuota::Ticket ticket_;
+  std::optional<CallQuota::Ticket> ticket_;
   Context ctx_;
   CancelFunc cancel_;
   const std::shared_ptr<Outbox> outbox_ = std::make_shared<Outbox>();

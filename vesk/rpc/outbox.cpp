@@ -12,6 +12,11 @@
 namespace vesk::rpc {
 namespace {
 
+/// A scan hides three lines a dataset, and a reply for each would cost more than the scan does. So
+/// after its first few, a call's keep-alives are spaced out.
+constexpr std::size_t kUnspacedKeepAlives = 100;
+constexpr std::chrono::milliseconds kKeepAliveSpacing(10);
+
 /// `log` is field 1 of every reply type, so this one encoding serves all calls.
 Outbox::Reply logReply(std::string_view text) {
   LogResponse reply;
@@ -38,7 +43,7 @@ Result<> Outbox::SendResult(std::string encoded) {
 
 Result<> Outbox::SendLog(std::string_view text) {
   const std::scoped_lock lock(mutex_);
-  if (text.empty() || (text == log::KeepAliveText && !items_.empty())) return {};
+  if (text.empty() || (text == log::KeepAliveText && !keepAliveIsNews())) return {};
   if (waiting_bytes_ < kLogLimit) return send(logReply(text));
   ++left_out_;
   return {};
@@ -78,6 +83,16 @@ Result<> Outbox::send(Item item) {
   reportLeftOut();
   push(std::move(item));
   return {};
+}
+
+bool Outbox::keepAliveIsNews() {
+  if (!items_.empty()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (keep_alives_ >= kUnspacedKeepAlives && now < last_keep_alive_ + kKeepAliveSpacing)
+    return false;
+  ++keep_alives_;
+  last_keep_alive_ = now;
+  return true;
 }
 
 void Outbox::reportLeftOut() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -43,7 +44,7 @@ class Outbox {
   Result<> SendResult(std::string encoded);
 
   /// Sends the text as a log reply, made valid UTF-8. Empty text is not sent, since it would pass
-  /// for the result, and neither is a keep-alive while something else waits.
+  /// for the result, and neither is a keep-alive that would tell the caller nothing new.
   Result<> SendLog(std::string_view text);
 
   void End(Result<> outcome);
@@ -59,6 +60,7 @@ class Outbox {
  private:
   // The caller holds mutex_.
   Result<> send(Item item);
+  bool keepAliveIsNews();
   void reportLeftOut();
   Error fitInStatus(Error error);
   void push(Item item);
@@ -67,6 +69,8 @@ class Outbox {
   std::deque<Item> items_;
   std::size_t waiting_bytes_ = 0;
   std::size_t left_out_ = 0;
+  std::size_t keep_alives_ = 0;
+  std::chrono::steady_clock::time_point last_keep_alive_;
   bool ended_ = false;
   std::function<void()> wake_;
 };

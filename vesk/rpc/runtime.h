@@ -2,15 +2,16 @@
 
 #include <grpc/grpc.h>
 
-#include <mutex>
-
 namespace vesk::rpc {
 
-/// Keeps gRPC running for the rest of the process. Left to itself it stops its threads with the
-/// last connection and starts them with the next, which costs more than a call does.
+/// Keeps gRPC running for the rest of the process. Left to itself it stops a dozen threads with the
+/// last connection and starts them with the next, which costs more than a call does. What holds
+/// them is a server, so this makes one that never serves and is never destroyed.
 inline void StartRuntime() {
-  static std::once_flag once;
-  std::call_once(once, grpc_init);
+  [[gnu::used]] static const grpc_server* const anchor = [] {
+    grpc_init();
+    return grpc_server_create(nullptr, nullptr);
+  }();
 }
 
 }  // namespace vesk::rpc

@@ -41,6 +41,16 @@ TEST(Outbox, SendsOnlyLogTextThatIsWorthAReply) {
   EXPECT_EQ(takeAll(outbox), Texts{"."});
 }
 
+TEST(Outbox, ThinsAFloodOfKeepAlivesButNeverStopsThem) {
+  Outbox outbox;
+  int hidden_lines = 0;
+  for (std::size_t sent = 0; sent < 150; ++hidden_lines) {
+    ASSERT_TRUE(outbox.SendLog("."));
+    sent += takeAll(outbox).size();
+  }
+  EXPECT_GT(hidden_lines, 150);
+}
+
 TEST(Outbox, LeavesOutLogTextBeyondItsLimitButNeverAResult) {
   Outbox outbox;
   const std::string huge(Outbox::kLogLimit + 1, 'x');
