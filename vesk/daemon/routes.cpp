@@ -8,14 +8,19 @@ namespace {
 
 using authorizer::Action;
 
+/// Tells the authorizer on whose states a request acts, if it names a user for that.
 template <class Request>
-Result<> authorize(const Call& call, Action action, const Request& request) {
-  Context ctx = call.Ctx();
+Context withTarget(const Context& ctx, const Request& request) {
   if constexpr (requires { request.username(); }) {
-    ctx = ctx.With(authorizer::OnUser{request.username()});
+    return ctx.With(authorizer::OnUser{request.username()});
+  } else {
+    return ctx;
   }
-  const Timeline::Span span(call.server().timeline(), ctx, "authorize");
-  return call.server().authorizer().IsAllowedFromContext(ctx, action);
+}
+
+Result<> authorize(Server& server, const Context& ctx, Action action) {
+  const Timeline::Span span(server.timeline(), ctx, "authorize");
+  return server.authorizer().IsAllowedFromContext(ctx, action);
 }
 
 template <class Request, class Reply>
@@ -23,10 +28,9 @@ rpc::Route makeRoute(Server& server, rpc::Method<Request, Reply> method, Action 
                      Result<> (*handler)(const Call&, const Request&)) {
   const auto serve = [=, &server](const rpc::Call& stream, const auto& message) -> Result<> {
     const Timeline::Span span(server.timeline(), stream.Ctx(), method.name);
-    const Call call(stream, server);
     const auto& request = static_cast<const Request&>(message);
-    VESK_TRY(authorize(call, action, request));
-    return handler(call, request);
+    VESK_TRY(authorize(server, withTarget(stream.Ctx(), request), action));
+    return handler(Call(stream, server), request);
   };
   return {method.name, &Request::default_instance(), serve};
 }

@@ -7,6 +7,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 from harness import DATASETS_IN_A_STATE, HOMES, Client, daemon_pid, sim, snapshots
 
+HOUSEKEEPING = ["Refresh", "Reload", "GC", "UpdateLastUsed", "CommitBoot"]
+
 
 def assert_model_matches_pools(root):
     model = root.dump()
@@ -58,7 +60,7 @@ def work(number, client):
                     client.call("RemoveSystemState", stateName=name)
                     left[name] = len(HOMES)  # The users' states are only detached.
             case "other":
-                client.call(dice.choice(["Refresh", "Reload", "GC", "UpdateLastUsed", "CommitBoot"]))
+                client.call(dice.choice(HOUSEKEEPING))
                 client.call("LoggingLevel", logginglevel=0)
                 assert client.attempt("Status").error in ["", "No response within few seconds"]
                 client.start("MachineShow", level="debug").cancel()

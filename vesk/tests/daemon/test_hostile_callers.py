@@ -5,7 +5,6 @@ import os
 import random
 import resource
 import signal
-import struct
 from pathlib import Path
 
 import pytest
@@ -93,17 +92,12 @@ def test_a_nul_cannot_make_one_name_pass_for_another(root, still_served):
     assert sim("dump") == before
 
 
-def test_an_endless_request_is_cut_off(root, still_served):
-    assert root.attempt("MachineShow", machineId="x" * 100_000).code != StatusCode.OK
-
-    start = raw.GREETING + raw.headers("MachineShow")
-    start += raw.frame(raw.DATA, 0, 1, struct.pack(">BI", 0, 2**31 - 1))
-    with raw.connect("bob") as bob, contextlib.suppress(ConnectionError):
-        bob.sendall(start)
-        for _ in range(2**15):
-            bob.sendall(raw.frame(raw.DATA, 0, 1, bytes(2**14)))
+def test_a_huge_request_is_cut_off_before_it_is_buffered(root, still_served):
+    for size in [100_000, 200 << 20]:
+        outcome = root.attempt("MachineShow", machineId="x" * size)
+        assert outcome.code != StatusCode.OK and "requestid" not in outcome.header
     status = Path(f"/proc/{daemon_pid()}/status").read_text().split()
-    assert int(status[status.index("VmHWM:") + 1]) < 256 * 1024
+    assert int(status[status.index("VmHWM:") + 1]) < 100 << 10
 
 
 @pytest.mark.parametrize("user, descriptors", [("bob", 1024), ("root", 1024), ("bob", 100)])
@@ -118,10 +112,10 @@ def test_idle_connections_by_the_hundred_make_way(root, still_served, user, desc
 
 
 def test_one_user_cannot_hold_every_call(still_served):
-    never_completed = raw.GREETING + b"".join(raw.headers("Version", stream=n) for n in range(1, 65, 2))
+    never_completed = b"".join(raw.headers("Version", stream=n) for n in range(1, 65, 2))
     with Client("bob") as bob, raw.connect("bob") as first, raw.connect("bob") as second:
-        first.sendall(never_completed)
-        second.sendall(never_completed)
+        first.sendall(raw.GREETING + never_completed)
+        second.sendall(raw.GREETING + never_completed)
         refusal = "too many requests in progress"
         wait_for(lambda: bob.attempt("Version").error == refusal, "the quota")
         with Client("alice") as alice:
