@@ -4,13 +4,14 @@ import contextlib
 import os
 import random
 import resource
+import select
 import signal
 from pathlib import Path
 
 import pytest
 import raw_client as raw
 from grpc import StatusCode
-from harness import METADATA, Client, daemon_pid, install, sim
+from harness import METADATA, Client, daemon_pid, finish, install, sim
 from rig import wait_for
 
 REQUESTER, LEVEL = METADATA
@@ -93,11 +94,11 @@ def test_a_nul_cannot_make_one_name_pass_for_another(root, still_served):
 
 
 def test_a_huge_request_is_cut_off_before_it_is_buffered(root, still_served):
-    for size in [100_000, 200 << 20]:
-        outcome = root.attempt("MachineShow", machineId="x" * size)
-        assert outcome.code != StatusCode.OK and "requestid" not in outcome.header
+    show = root.channel.unary_stream("/vesk.Vesk/MachineShow")
+    for size in [100_000, 80 << 20]:
+        assert finish(show(bytes(size), metadata=METADATA)).code == StatusCode.RESOURCE_EXHAUSTED
     status = Path(f"/proc/{daemon_pid()}/status").read_text().split()
-    assert int(status[status.index("VmHWM:") + 1]) < 100 << 10
+    assert int(status[status.index("VmHWM:") + 1]) < 64 << 10
 
 
 @pytest.mark.parametrize("user, descriptors", [("bob", 1024), ("root", 1024), ("bob", 100)])
@@ -112,12 +113,16 @@ def test_idle_connections_by_the_hundred_make_way(root, still_served, user, desc
 
 
 def test_one_user_cannot_hold_every_call(still_served):
-    never_completed = b"".join(raw.headers("Version", stream=n) for n in range(1, 65, 2))
+    forty_unfinished = b"".join(raw.headers("Version", stream=n) for n in range(1, 80, 2))
     with Client("bob") as bob, raw.connect("bob") as first, raw.connect("bob") as second:
-        first.sendall(raw.GREETING + never_completed)
-        second.sendall(raw.GREETING + never_completed)
-        refusal = "too many requests in progress"
-        wait_for(lambda: bob.attempt("Version").error == refusal, "the quota")
+        first.sendall(raw.GREETING + forty_unfinished)
+        second.sendall(raw.GREETING + forty_unfinished)
+        heard = {first: b"", second: b""}
+        while not any(b"too many" in words for words in heard.values()):
+            [ready, *_] = select.select(heard, [], [], 120)[0]
+            heard[ready] += ready.recv(4096)
+
+        assert bob.attempt("Version").error == "too many requests in progress"
         with Client("alice") as alice:
             alice.call("Version")
         first.close()
