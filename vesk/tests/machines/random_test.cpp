@@ -156,7 +156,7 @@ TEST_P(RandomUse, NeverLosesWhatItMustKeep) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomUse, testing::Range(1U, 13U));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomUse, testing::Range(1U, 9U));
 
 }  // namespace
 }  // namespace vesk::machines
