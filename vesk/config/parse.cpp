@@ -32,6 +32,8 @@ Result<> decode(const YAML::Node& node, std::string_view key, GeneralSettings& g
 template <class T>
 Result<> decodeField(const YAML::Node& map, const char* key, T& field) {
   if (!map.IsMap()) return Fail("line %d: expected keys such as %s", lineOf(map), key);
+  // yaml-cpp does not merge. The keys that were meant would be zero, and zero means "keep nothing".
+  if (map["<<"]) return Fail("line %d: merging with << is not supported", lineOf(map));
   const YAML::Node node = map[key];
   return isAbsent(node) ? Result<>() : decode(node, key, field);
 }

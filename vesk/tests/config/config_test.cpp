@@ -50,6 +50,7 @@ TEST(Parse, RefusesWhatDoesNotDecode) {
       {"history: 3", "line 1: expected keys such as gcstartafter"},
       {"- history", "line 1: expected keys such as history"},
       {"history: &self {gcrules: [*self, 1]}", "line 1: expected keys such as name"},
+      {"a: &a {keeplast: 9}\nhistory: {<<: *a}", "line 2: merging with << is not supported"},
       {"history: {", "line 1: end of map flow not found"},
       {std::string(60'000, '['), "line 1: bad file"},
   };
