@@ -22,7 +22,10 @@ void sortNewestFirst(std::vector<Entry>& entries) {
 
 std::vector<std::string_view> sortedDatasetNames(const State& state) {
   std::vector<std::string_view> names;
-  for (const auto* dataset : state.getDatasets()) names.push_back(dataset->Name);
+  for (const auto* dataset : state.getDatasets()) {
+    // A state's names lie all over memory. Fetched together they cost one wait, not one each.
+    __builtin_prefetch(names.emplace_back(dataset->Name).data());
+  }
   return names;
 }
 
