@@ -7,9 +7,12 @@
 namespace upgrader::common {
 namespace {
 
-// The parser recurses at each bracket and has no limit of its own. Counting them all, even inside
-// strings, is the one bound that does not depend on reading the text exactly as the parser does.
-constexpr std::ptrdiff_t kMostBrackets = 16'384;
+constexpr std::ptrdiff_t kDeepestRecursion = 16'384;
+
+/// The parser recurses without a limit at each opening bracket, and at each "var name =", which it
+/// also accepts. Counting these characters everywhere, even inside strings, is the one bound that
+/// does not depend on reading the text exactly as the parser does.
+bool may_recurse_at(char letter) { return letter == '[' || letter == '{' || letter == '='; }
 
 GType value_type(JsonNode* node) {
   return node != nullptr && JSON_NODE_HOLDS_VALUE(node) ? json_node_get_value_type(node)
@@ -19,7 +22,7 @@ GType value_type(JsonNode* node) {
 }  // namespace
 
 std::optional<JsonMembers> JsonMembers::parse(const std::string& text) {
-  if (std::ranges::count(text, '[') + std::ranges::count(text, '{') > kMostBrackets) {
+  if (std::ranges::count_if(text, may_recurse_at) > kDeepestRecursion) {
     throw io_error(G_IO_ERROR_INVALID_ARGUMENT, "The JSON document is too large");
   }
   const Object<JsonParser> parser(json_parser_new());
