@@ -6,6 +6,7 @@
 
 #include "upgrader/common/daemon_interface.h"
 #include "upgrader/common/delete_file.h"
+#include "upgrader/common/error.h"
 #include "upgrader/common/installed_system.h"
 #include "upgrader/common/log.h"
 #include "upgrader/daemon/apt/commands.h"
@@ -54,7 +55,11 @@ Task<Signal> Checker::run_checks() {
   if (!before.space_needed.empty()) co_return space_needed(before);
 
   co_await dry_run();
-  co_await restore();
+  if (!co_await restore()) {
+    // Only a failed check shows its log. Left unsaid, the next routine update would draw on the
+    // sources of another release.
+    throw common::io_error(G_IO_ERROR_FAILED, "The package sources could not be restored");
+  }
 
   const auto after = check_space("Checking Space Requirements");
   co_return after.space_needed.empty() ? checks_passed() : space_needed(after);
@@ -160,7 +165,7 @@ void Checker::summarise(const apt::Dependencies& upgrade, const apt::Report& com
   std::ranges::sort(removed_packages_);
 }
 
-Task<> Checker::restore() {
+Task<bool> Checker::restore() {
   begin_step("Restoring System");
   for (const auto& path : simulation_files()) delete_simulation_file(path);
   // Only an empty directory goes: one that something else has come to use must stay.
@@ -171,17 +176,21 @@ Task<> Checker::restore() {
   } catch (const Glib::Error& error) {
     restore_error(error);
   }
+  bool lists_are_back = true;
   try {
     if (changes_release()) apt::restore_repos(kBackupSuffix);
   } catch (const Glib::Error& error) {
     restore_error(error);
+    lists_are_back = false;
   }
+  if (access(kSimulationList, F_OK) == 0) lists_are_back = false;
   try {
     co_await apt::Transaction::update().run(timer_);
   } catch (const Glib::Error& error) {
     restore_error(error);
   }
   complete_step();
+  co_return lists_are_back;
 }
 
 void Checker::delete_simulation_file(const std::string& path) const {

@@ -33,8 +33,8 @@ class Checker : public Pipeline {
   common::Task<> simulate_packages();
   void summarise(const apt::Dependencies& upgrade, const apt::Report& commit);
 
-  /// Goes on through every error, which it only logs.
-  common::Task<> restore();
+  /// Goes on through every error, which it only logs. Answers whether the source lists are back.
+  common::Task<bool> restore();
   void delete_simulation_file(const std::string& path) const;
   void restore_error(const Glib::Error& error) const;
 

@@ -90,7 +90,7 @@ def test_a_linked_directory_fails_the_check_even_when_no_log_can_be_written(daem
     assert not service_calls()
 
 
-def test_within_a_release_no_source_is_touched_and_a_failed_restore_is_only_logged(daemon):
+def test_within_a_release_no_source_is_touched_and_a_failed_refresh_is_only_logged(daemon):
     fault("Run UpdateCache", "timeout", times=1)
     fault("Run UpdateCache", "fail", skip=2)
     outcome = daemon.check({"distroCodename": "ulmar", "postinstAptRemove": ["old-backup"] * 2})
