@@ -46,12 +46,16 @@ common::Object<FlatpakTransaction> prepare(const Transaction& wanted,
   const auto installed = installation.installed_ids();
   for (const auto& [remote, ref] : wanted.installs) {
     if (installed.contains(ref)) continue;
+    // For a "file://" location libflatpak would add an unsigned remote, which outlives a dry run.
+    if (remote.contains('/')) {
+      throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT, "Invalid remote name: " + remote);
+    }
     checked(flatpak_transaction_add_install, transaction.get(), remote.c_str(), ref.c_str(),
             nullptr);
   }
   for (const auto& ref : wanted.uninstalls) {
-    if (installed.contains(ref))
-      checked(flatpak_transaction_add_uninstall, transaction.get(), ref.c_str());
+    if (!installed.contains(ref)) continue;
+    checked(flatpak_transaction_add_uninstall, transaction.get(), ref.c_str());
   }
   if (wanted.include_updates) {
     for (const auto& ref : installation.updatable_ids()) {

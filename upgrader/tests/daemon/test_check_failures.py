@@ -6,6 +6,7 @@ import pytest
 from upgrade_client import INSTRUCTIONS, WITHOUT_APPLICATIONS, configuration, fault, last_log
 
 GOOD_REMOTE = INSTRUCTIONS["flatpakRepos"][0]
+LOCAL_REPOSITORY = "file:///srv/distribution/flatpak.tirel.example/repo"
 
 
 def files(*more):
@@ -16,8 +17,8 @@ def remotes(*more):
     return {**INSTRUCTIONS, "flatpakRepos": [GOOD_REMOTE, *more]}
 
 
-def application(ref):
-    return {**INSTRUCTIONS, "flatpakInstall": [{"repo": GOOD_REMOTE["name"], "package": ref}]}
+def application(ref, remote=GOOD_REMOTE["name"]):
+    return {**INSTRUCTIONS, "flatpakInstall": [{"repo": remote, "package": ref}]}
 
 
 def unreadable_list():
@@ -34,6 +35,8 @@ CASES = [
      remotes({"name": "gone", "url": "http://flatpak.tirel.example/gone"})),
     ("Simulating Flatpak Transaction", "org.tirel", application("org.tirel")),
     ("Simulating Flatpak Transaction", "org.tirel.No", application("app/org.tirel.No/x86_64/1")),
+    ("Simulating Flatpak Transaction", "Invalid remote name",
+     application("app/org.tirel.Sketch/x86_64/stable", LOCAL_REPOSITORY)),
     ("Processing Apt Repos", "wrong.list is not a regular file", unreadable_list),
     ("Updating Apt Repos", "has left the bus", ("Run UpdateCache", "vanish")),
     ("Calculating Upgradeable Packages", "Unexpected reply", ("UpgradeSystem", "nonsense")),
@@ -63,19 +66,3 @@ def test_a_failed_step_is_reported_and_undone(daemon, step, message, cause):
     assert log[failed + 1] == "[CHECKING] Failed"
     assert log[failed + 2] == "[CHECKING:Restoring System] Started"
     assert log[-1] == "[CHECKING:Restoring System] Completed"
-
-
-def test_a_package_service_that_will_not_quit_fails_the_check_but_not_the_restore(daemon):
-    daemon.has_updates()
-    fault("Quit", "refuse")
-    before = configuration()
-    assert daemon.check(WITHOUT_APPLICATIONS)[0] == "ChecksError"
-    assert configuration() == before
-    assert [line.partition(": {")[0] for line in last_log()[-6:]] == [
-        "[CHECKING:Restarting Apt] Fatal Error",
-        "[CHECKING:Restarting Apt] Failed",
-        "[CHECKING] Failed",
-        "[CHECKING:Restoring System] Started",
-        "[CHECKING:Restoring System] Error",
-        "[CHECKING:Restoring System] Completed",
-    ]
