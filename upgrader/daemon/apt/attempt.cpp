@@ -126,8 +126,8 @@ void Attempt::on_finished(const std::string& exit_state) {
 void Attempt::on_owner_changed() {
   // Whoever owns the name now knows nothing of this transaction. A simulation needs no watching:
   // the bus answers its call with an error.
-  if (is_run_)
-    end_.fail(common::io_error(G_IO_ERROR_FAILED, "The package service has left the bus"));
+  if (!is_run_) return;
+  end_.fail(common::io_error(G_IO_ERROR_FAILED, "The package service has left the bus"));
 }
 
 }  // namespace upgrader::daemon::apt

@@ -44,7 +44,7 @@ class Home {
   void receive(const std::string& source_path, const std::vector<std::string>& steps,
                bool overwrite) const {
     auto directory = root_.open_entry(".", O_DIRECTORY);
-    directory.call_it(root_.path());
+    directory.show_as(root_.path());
     for (std::size_t i = 0; i + 1 < steps.size(); ++i) directory = enter(directory, steps[i]);
 
     const auto source = Descriptor::open_file(source_path);

@@ -28,7 +28,7 @@ class Descriptor {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   /// Changes only the path that messages show.
-  void call_it(std::string path) { path_ = std::move(path); }
+  void show_as(std::string path) { path_ = std::move(path); }
   std::string path_of(const std::string& entry) const;
   struct stat status() const;
 

@@ -16,7 +16,7 @@ StagedFile::StagedFile(const Descriptor& directory, std::string name, mode_t mod
       name_(std::move(name)),
       temporary_name_("." + common::take_string(g_uuid_string_random()) + "~"),
       file_(directory.open_entry(temporary_name_, O_WRONLY | O_CREAT | O_EXCL, mode)) {
-  file_.call_it(directory.path_of(name_));
+  file_.show_as(directory.path_of(name_));
 }
 
 StagedFile::~StagedFile() {

@@ -30,12 +30,12 @@ Worker::Worker(common::Object<FlatpakTransaction> transaction)
   g_signal_connect(source, "add-new-remote", G_CALLBACK(on_add_new_remote), this);
   g_signal_connect(source, "choose-remote-for-ref", G_CALLBACK(on_choose_remote), this);
   g_signal_connect(source, "ready", G_CALLBACK(on_ready), this);
-  g_signal_connect(source, "new-operation", G_CALLBACK(on_new_operation), this);
-  g_signal_connect(source, "operation-error", G_CALLBACK(on_operation_error), this);
 }
 
 Task<> Worker::run(const Observer& observer) {
   observer_ = &observer;
+  g_signal_connect(transaction_.get(), "new-operation", G_CALLBACK(on_new_operation), this);
+  g_signal_connect(transaction_.get(), "operation-error", G_CALLBACK(on_operation_error), this);
   co_await run_on_thread("run-flatpak-transaction");
   if (failure_) throw Glib::Error(*failure_);
 }
