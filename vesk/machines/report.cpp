@@ -8,17 +8,13 @@
 namespace vesk::machines {
 namespace {
 
+/// Listed in descending order: newest first, and within one second the greater key first.
 struct Entry {
+  Time time;
   std::string_view key;
   const State* state;
+  auto operator<=>(const Entry&) const = default;
 };
-
-/// Among states of the same second, the greater key comes first.
-void sortNewestFirst(std::vector<Entry>& entries) {
-  std::ranges::sort(entries, std::greater(), [](const Entry& entry) {
-    return std::pair(entry.state->LastUsed(), entry.key);
-  });
-}
 
 std::vector<std::string_view> sortedDatasetNames(const State& state) {
   std::vector<std::string_view> names;
@@ -58,13 +54,13 @@ void writePersistent(std::string& out, const Machine& machine) {
 void writeHistory(std::string& out, const Machine& machine, bool full) {
   constexpr std::string_view kIndent = "    ";
   std::vector<Entry> entries;
-  for (const auto& [id, state] : machine.History) entries.push_back({id, &state});
-  sortNewestFirst(entries);
+  for (const auto& [id, state] : machine.History) entries.push_back({state.LastUsed(), id, &state});
+  std::ranges::sort(entries, std::greater());
 
   if (!entries.empty()) out += Translatef("History:\t\n");
-  for (const auto& [id, state] : entries) {
+  for (const auto& [time, id, state] : entries) {
     out += Translatef("  - Name:\t%s\n", id);
-    out += Translatef("%sCreated on:\t%s\n", kIndent, dateText(state->LastUsed()));
+    out += Translatef("%sCreated on:\t%s\n", kIndent, dateText(time));
     if (full) writeDetails(out, *state, kIndent);
   }
 }
@@ -75,13 +71,14 @@ void writeUsers(std::string& out, const Machine& machine, bool full) {
     out += Translatef("  - Name:\t%s\n", user);
     if (states.size() > 1) out += Translatef("    History:\t\n");
 
+    const State* shown = machine.Users.contains(user) ? machine.Users.at(user) : nullptr;
     std::vector<Entry> entries;
     for (const auto& [key, state] : states) {
-      if (state->parentSystemState() != &machine) entries.push_back({key, state});
+      if (state != shown) entries.push_back({state->LastUsed(), key, state});
     }
-    sortNewestFirst(entries);
-    for (const auto& [key, state] : entries) {
-      const std::string date = dateText(state->LastUsed());
+    std::ranges::sort(entries, std::greater());
+    for (const auto& [time, key, state] : entries) {
+      const std::string date = dateText(time);
       out += full ? Translatef("     - %s (%s): %s\n", key, date,
                                Join(sortedDatasetNames(*state), ", "))
                   : Translatef("     - %s (%s)\n", key, date);
