@@ -6,29 +6,29 @@
 /// What the commands of commands.cpp do. Each is given as many arguments as its row there allows.
 namespace vesk::cli::client {
 
-Result<> BootPrepare(const Options& options);
-Result<> BootCommit(const Options& options);
-Result<> UpdateBootMenu(const Options& options);
-Result<> UpdateLastUsed(const Options& options);
+Result<> bootPrepare(const Options& options);
+Result<> bootCommit(const Options& options);
+Result<> updateBootMenu(const Options& options);
+Result<> updateLastUsed(const Options& options);
 
-Result<> Show(const Options& options);
-Result<> List(const Options& options);
+Result<> show(const Options& options);
+Result<> list(const Options& options);
 
-Result<> DaemonStop(const Options& options);
-Result<> DumpService(const Options& options);
-Result<> LoggingLevel(const Options& options);
-Result<> Refresh(const Options& options);
-Result<> Trace(const Options& options);
-Result<> ReloadConfig(const Options& options);
-Result<> GC(const Options& options);
-Result<> DaemonStatus(const Options& options);
-Result<> GetVersion(const Options& options);
+Result<> daemonStop(const Options& options);
+Result<> dumpService(const Options& options);
+Result<> loggingLevel(const Options& options);
+Result<> refresh(const Options& options);
+Result<> trace(const Options& options);
+Result<> reloadConfig(const Options& options);
+Result<> gc(const Options& options);
+Result<> daemonStatus(const Options& options);
+Result<> getVersion(const Options& options);
 
-Result<> SaveState(const Options& options);
-Result<> RemoveState(const Options& options);
+Result<> saveState(const Options& options);
+Result<> removeState(const Options& options);
 
-Result<> CreateUserData(const Options& options);
-Result<> ChangeHomeOnUserData(const Options& options);
-Result<> DissociateUser(const Options& options);
+Result<> createUserData(const Options& options);
+Result<> changeHomeOnUserData(const Options& options);
+Result<> dissociateUser(const Options& options);
 
 }  // namespace vesk::cli::client

@@ -13,16 +13,16 @@ Result<> changeBoot(rpc::Method<Empty, Reply> method, const Options& options) {
 
 }  // namespace
 
-Result<> BootPrepare(const Options& options) { return changeBoot(rpc::kPrepareBoot, options); }
+Result<> bootPrepare(const Options& options) { return changeBoot(rpc::kPrepareBoot, options); }
 
-Result<> BootCommit(const Options& options) { return changeBoot(rpc::kCommitBoot, options); }
+Result<> bootCommit(const Options& options) { return changeBoot(rpc::kCommitBoot, options); }
 
-Result<> UpdateBootMenu(const Options& options) {
+Result<> updateBootMenu(const Options& options) {
   UpdateBootMenuRequest request;
   request.set_auto_(options.automatic);
   return Connection().Tell(rpc::kUpdateBootMenu, request);
 }
 
-Result<> UpdateLastUsed(const Options&) { return Connection().Tell(rpc::kUpdateLastUsed); }
+Result<> updateLastUsed(const Options&) { return Connection().Tell(rpc::kUpdateLastUsed); }
 
 }  // namespace vesk::cli::client

@@ -25,17 +25,17 @@ Command bootCmd() {
           {.use = "prepare",
            .summary = Translate(
                "Prepare boot by ensuring correct system and user datasets are switched on and off"),
-           .run = BootPrepare},
+           .run = bootPrepare},
           {.use = "commit",
            .summary = Translate("Commit system and user datasets states as a successful boot"),
-           .run = BootCommit},
+           .run = bootCommit},
           {.use = "update-menu",
            .summary = Translate("Update system boot menu"),
-           .run = UpdateBootMenu,
+           .run = updateBootMenu,
            .flags = {autoFlag()}},
           {.use = "update-lastused",
            .summary = Translate("Update last used timestamp"),
-           .run = UpdateLastUsed},
+           .run = updateLastUsed},
       }};
 }
 
@@ -45,13 +45,13 @@ Command machineCmd() {
           .children = {
               {.use = "show [MachineID]",
                .summary = Translate("Shows the status of the machine."),
-               .run = Show,
+               .run = show,
                .arity = AtMost(1),
                .flags = {{"--full", "", &Options::full,
                           Translate("Give more detail informations on each machine.")}}},
               {.use = "list",
                .summary = Translate("List all the machines and basic information."),
-               .run = List},
+               .run = list},
           }};
 }
 
@@ -60,19 +60,19 @@ Command serviceCmd() {
       .use = "service COMMAND",
       .summary = Translate("Service management"),
       .children = {
-          {.use = "stop", .summary = Translate("Stops vesk daemon."), .run = DaemonStop},
+          {.use = "stop", .summary = Translate("Stops vesk daemon."), .run = daemonStop},
           {.use = "dump",
            .summary = Translate("Dumps the current state of vesk."),
-           .run = DumpService},
+           .run = dumpService},
           {.use = "loglevel 0|1|2",
            .summary = Translate("Sets the logging level of the daemon."),
-           .run = LoggingLevel,
+           .run = loggingLevel,
            .arity = Exactly(1)},
-          {.use = "refresh", .summary = Translate("Refreshes machines states."), .run = Refresh},
+          {.use = "refresh", .summary = Translate("Refreshes machines states."), .run = refresh},
           {.use = "trace",
            .summary = Translate("Start profiling until you exit this command yourself or when "
                                 "duration is done. Default is CPU profiling with a 30s timeout."),
-           .run = Trace,
+           .run = trace,
            .flags = {{"--output", "-o", &Options::trace_output,
                       Translate("Dump the trace to a file. Default is ./vesk.<trace-type>.pprof")},
                      {"--type", "-t", &Options::trace_type,
@@ -81,16 +81,16 @@ Command serviceCmd() {
                       Translate("Duration of the capture. Default is 30 seconds.")}}},
           {.use = "reload",
            .summary = Translate("Reloads daemon configuration."),
-           .run = ReloadConfig},
+           .run = reloadConfig},
           {.use = "gc",
            .summary = Translate("Run daemon state saves garbage collection."),
-           .run = GC,
+           .run = gc,
            .flags = {{"--all", "-a", &Options::all,
                       Translate(
                           "Collects all the datasets including manual snapshots and clones.")}}},
           {.use = "status",
            .summary = Translate("Shows the status of the daemon."),
-           .run = DaemonStatus},
+           .run = daemonStatus},
       }};
 }
 
@@ -102,7 +102,7 @@ Command stateCmd() {
           {.use = "save [state id]",
            .summary = Translate("Saves the current state of the machine. By default it saves only "
                                 "the user state. state_id is generated if not provided."),
-           .run = SaveState,
+           .run = saveState,
            .arity = AtMost(1),
            .flags = {{"--system", "-s", &Options::system,
                       Translate("Save complete system state (users and system)")},
@@ -114,7 +114,7 @@ Command stateCmd() {
           {.use = "remove [state id]",
            .summary = Translate("Remove the current state of the machine. By default it removes "
                                 "only the user state if not linked to any system state."),
-           .run = RemoveState,
+           .run = removeState,
            .arity = AtMost(1),
            .flags = {{"--system", "-s", &Options::system,
                       Translate("Remove system state (system and users linked to it)")},
@@ -136,17 +136,17 @@ Command userdataCmd() {
           {.use = "create USER HOME_DIRECTORY",
            .summary = Translate(
                "Create a new home user dataset via an user dataset (if doesn't exist) creation"),
-           .run = CreateUserData,
+           .run = createUserData,
            .arity = Exactly(2)},
           {.use = "set-home OLD_HOME NEW_HOME",
            .summary =
                Translate("Rename a user's home directory via renaming corresponding user dataset"),
-           .run = ChangeHomeOnUserData,
+           .run = changeHomeOnUserData,
            .arity = Exactly(2)},
           {.use = "dissociate USER",
            .summary =
                Translate("dissociate current user data from current system but preserve history"),
-           .run = DissociateUser,
+           .run = dissociateUser,
            .arity = Exactly(1),
            .flags = {{"--remove", "-r", &Options::remove_home,
                       Translate(
@@ -175,7 +175,7 @@ Command RootCmd() {
   root.children.push_back(userdataCmd());
   root.children.push_back({.use = "version",
                            .summary = Translate("Returns version of client and server"),
-                           .run = GetVersion});
+                           .run = getVersion});
   return root;
 }
 

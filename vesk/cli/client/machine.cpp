@@ -4,14 +4,14 @@
 
 namespace vesk::cli::client {
 
-Result<> Show(const Options& options) {
+Result<> show(const Options& options) {
   MachineShowRequest request;
   if (!options.arguments.empty()) request.set_machineid(options.arguments[0]);
   request.set_full(options.full);
   return Print(VESK_TRY(Connection().Ask(rpc::kMachineShow, request)).machineinfo());
 }
 
-Result<> List(const Options&) {
+Result<> list(const Options&) {
   return Print(VESK_TRY(Connection().Ask(rpc::kMachineList)).machinelist());
 }
 

@@ -7,14 +7,14 @@
 
 namespace vesk::cli::client {
 
-Result<> DaemonStop(const Options&) { return Connection().Tell(rpc::kDaemonStop); }
+Result<> daemonStop(const Options&) { return Connection().Tell(rpc::kDaemonStop); }
 
-Result<> DumpService(const Options&) {
+Result<> dumpService(const Options&) {
   VESK_TRY(Print(VESK_TRY(Connection().Ask(rpc::kDumpStates)).states()));
   return Print("\n");
 }
 
-Result<> LoggingLevel(const Options& options) {
+Result<> loggingLevel(const Options& options) {
   const auto level = VESK_TRY(Wrap(ParseInteger<std::int64_t>(options.arguments[0]),
                                    "logging level must be an integer: %v"));
   LoggingLevelRequest request;
@@ -22,22 +22,22 @@ Result<> LoggingLevel(const Options& options) {
   return Connection().Tell(rpc::kLoggingLevel, request);
 }
 
-Result<> Refresh(const Options&) { return Connection().Tell(rpc::kRefresh); }
+Result<> refresh(const Options&) { return Connection().Tell(rpc::kRefresh); }
 
-Result<> ReloadConfig(const Options&) { return Connection().Tell(rpc::kReload); }
+Result<> reloadConfig(const Options&) { return Connection().Tell(rpc::kReload); }
 
-Result<> GC(const Options& options) {
+Result<> gc(const Options& options) {
   GCRequest request;
   request.set_all(options.all);
   return Connection().Tell(rpc::kGC, request);
 }
 
-Result<> DaemonStatus(const Options&) {
+Result<> daemonStatus(const Options&) {
   VESK_TRY(Connection().Tell(rpc::kStatus));
   return Print("OK\n");
 }
 
-Result<> GetVersion(const Options&) {
+Result<> getVersion(const Options&) {
   VESK_TRY(Print(Translatef("veskctl\t%s", config::ProgramVersion) + "\n"));
   const VersionResponse reply = VESK_TRY(Connection().Ask(rpc::kVersion));
   return Print(Translatef("veskd\t%s", reply.version()) + "\n");

@@ -53,7 +53,7 @@ Result<> remove(rpc::Method<Request, LogResponse> method, Request request, const
 
 }  // namespace
 
-Result<> SaveState(const Options& options) {
+Result<> saveState(const Options& options) {
   VESK_TRY(checkOneOwner(options));
   if (options.no_update_bootmenu && !options.system) {
     return Fail("you can't provide no-update-bootmenu option on user state save");
@@ -63,7 +63,7 @@ Result<> SaveState(const Options& options) {
   return saved.empty() ? Result<>() : Print(Translatef("Successfully saved as %q\n", saved));
 }
 
-Result<> RemoveState(const Options& options) {
+Result<> removeState(const Options& options) {
   VESK_TRY(checkOneOwner(options));
   if (options.arguments.size() != 1) {
     return Fail("one and only one state to delete should be provided");

@@ -32,7 +32,7 @@ Result<std::string> outputPath(const Options& options, const std::string& type) 
 
 }  // namespace
 
-Result<> Trace(const Options& options) {
+Result<> trace(const Options& options) {
   const TraceRequest request = VESK_TRY(traceRequest(options));
   const std::string path = VESK_TRY(outputPath(options, request.type()));
   const Descriptor file = VESK_TRY(Wrap(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666),

@@ -3,21 +3,21 @@
 
 namespace vesk::cli::client {
 
-Result<> CreateUserData(const Options& options) {
+Result<> createUserData(const Options& options) {
   CreateUserDataRequest request;
   request.set_user(options.arguments[0]);
   request.set_homepath(options.arguments[1]);
   return Connection().Tell(rpc::kCreateUserData, request);
 }
 
-Result<> ChangeHomeOnUserData(const Options& options) {
+Result<> changeHomeOnUserData(const Options& options) {
   ChangeHomeOnUserDataRequest request;
   request.set_home(options.arguments[0]);
   request.set_newhome(options.arguments[1]);
   return Connection().Tell(rpc::kChangeHomeOnUserData, request);
 }
 
-Result<> DissociateUser(const Options& options) {
+Result<> dissociateUser(const Options& options) {
   DissociateUserRequest request;
   request.set_user(options.arguments[0]);
   request.set_removehome(options.remove_home);

@@ -71,16 +71,26 @@ void gen(std::string& out, const Path& command) {
   out += "    must_have_one_flag=()\n    must_have_one_noun=()\n    noun_aliases=()\n}\n\n";
 }
 
+void writePreamble(std::string& out, std::string_view root_name) {
+  out += Sprintf("# bash completion for %-36s -*- shell-script -*-\n", root_name);
+  out += "\n" + withRootName(kPreamble, root_name) + "\n";
+}
+
+void writePostscript(std::string& out, std::string_view root_name) {
+  out += withRootName(kPostscript, root_name);
+}
+
 std::string genBashCompletion(const Command& root) {
-  std::string script = Sprintf("# bash completion for %-36s -*- shell-script -*-\n", root.Name());
-  script += "\n" + withRootName(kPreamble, root.Name()) + "\n";
+  std::string script;
+  writePreamble(script, root.Name());
   gen(script, Path(root));
-  return script + withRootName(kPostscript, root.Name());
+  writePostscript(script, root.Name());
+  return script;
 }
 
 }  // namespace
 
-void InstallCompletionCmd(Command& root) {
+void installCompletionCmd(Command& root) {
   root.children.push_back({
       .use = "completion",
       .summary = i18n::Translate("Generates bash completion scripts"),

@@ -28,8 +28,8 @@ void report(const Error& error) {
 int Execute(Command root, std::vector<std::string> words) {
   root.flags.push_back({"--verbose", "-v", &Options::verbose,
                         i18n::Translate("issue INFO (-v) and DEBUG (-vv) output")});
-  InstallCompletionCmd(root);
-  InstallHelpCmd(root);
+  installCompletionCmd(root);
+  installHelpCmd(root);
 
   const Path command = FindCommand(root, words);
   const auto options = ParseOptions(command, words);

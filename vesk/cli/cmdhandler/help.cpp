@@ -77,7 +77,7 @@ std::string Help(const Path& command) {
   return help + Usage(command);
 }
 
-void InstallHelpCmd(Command& root) {
+void installHelpCmd(Command& root) {
   root.children.push_back({
       .use = "help [command]",
       .summary = Translate("Help about any command"),

@@ -18,6 +18,6 @@ std::string Usage(const Path& command);
 std::string Help(const Path& command);
 
 /// Adds "help [command]". The root must stay where it is from then on.
-void InstallHelpCmd(Command& root);
+void installHelpCmd(Command& root);
 
 }  // namespace vesk::cli
