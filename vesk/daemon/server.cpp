@@ -21,19 +21,23 @@ Result<std::unique_ptr<Server>> Server::New(const std::string& socket_path,
   auto listener = VESK_TRY(Listener::Open(socket_path));
   auto machines = VESK_TRY(LoadMachines());
   auto authorizer = VESK_TRY(Wrap(authorizer::New(), "couldn't create new authorizer: %v"));
-  auto stop = VESK_TRY(rpc::Event::New());
-  return std::make_unique<Server>(std::move(listener), std::move(machines), std::move(authorizer),
-                                  std::move(stop), options);
+  auto server =
+      std::make_unique<Server>(std::move(listener), std::move(machines), std::move(authorizer));
+  VESK_TRY(server->start(options));
+  return server;
 }
 
-Server::Server(Listener listener, machines::Machines machines, authorizer::Authorizer authorizer,
-               rpc::Event stop, const Options& options)
+Server::Server(Listener listener, machines::Machines machines, authorizer::Authorizer authorizer)
     : listener_(std::move(listener)),
       authorizer_(std::move(authorizer)),
-      machines_(std::move(machines), timeline_),
-      rpc_({.routes = Routes(*this), .TrackRequest = [this] { return idler_.TrackRequest(); }},
-           std::move(stop)),
-      idler_(options.timeout, [this] { Stop(); }) {}
+      machines_(std::move(machines), timeline_) {}
+
+Result<> Server::start(const Options& options) {
+  grpcserver_ = VESK_TRY(rpc::RegisterServer(
+      {.routes = Routes(*this), .TrackRequest = [this] { return idler_->TrackRequest(); }}));
+  idler_ = std::make_unique<Idler>(options.timeout, [this] { Stop(); });
+  return {};
+}
 
 Result<> Server::Listen() {
   Descriptor socket = listener_.TakeSocket();
@@ -46,14 +50,14 @@ Result<> Server::Listen() {
   }
   if (sent > 0) log::Debugf({}, "Ready state sent to systemd");
 
-  VESK_TRY(rpc_.Serve(std::move(socket)));
+  VESK_TRY(grpcserver_->Serve(std::move(socket)));
   log::Debugf({}, "All connections closed");
   return {};
 }
 
 void Server::Stop() {
   log::Debugf({}, "Stopping daemon requested. Wait for active requests to close");
-  rpc_.Stop();
+  grpcserver_->Stop();
 }
 
 }  // namespace vesk::daemon

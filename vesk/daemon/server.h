@@ -29,15 +29,15 @@ class Server {
   static Result<std::unique_ptr<Server>> New(const std::string& socket_path,
                                              const Options& options = {});
 
-  Server(Listener listener, machines::Machines machines, authorizer::Authorizer authorizer,
-         rpc::Event stop, const Options& options);
+  /// For New, which completes it.
+  Server(Listener listener, machines::Machines machines, authorizer::Authorizer authorizer);
 
   /// Tells systemd that the daemon is ready, and serves until it is stopped and its calls are over.
   Result<> Listen();
 
   /// For any thread, any number of times. Both return at once.
   void Stop();
-  void StopAfter(std::chrono::milliseconds delay) { idler_.StopAfter(delay); }
+  void StopAfter(std::chrono::milliseconds delay) { idler_->StopAfter(delay); }
 
   RequestLock<machines::Machines>& RWRequest() { return machines_; }
   const authorizer::Authorizer& authorizer() const { return authorizer_; }
@@ -45,13 +45,15 @@ class Server {
   Profiler& profiler() { return profiler_; }
 
  private:
+  Result<> start(const Options& options);
+
   Listener listener_;
   const authorizer::Authorizer authorizer_;
   Timeline timeline_;
   Profiler profiler_{timeline_};
   RequestLock<machines::Machines> machines_;
-  rpc::Server rpc_;
-  Idler idler_;
+  std::unique_ptr<rpc::Server> grpcserver_;
+  std::unique_ptr<Idler> idler_;
 };
 
 }  // namespace vesk::daemon

@@ -65,9 +65,8 @@ class ClientStream {
 /// its own, so that a daemon which went idle while a person was thinking is simply started again.
 class VeskLogClient {
  public:
-  /// The daemon sends the log lines of each call from `level` up.
-  VeskLogClient(std::string socket_path, log::Level level)
-      : socket_path_(std::move(socket_path)), metadata_(NewClientMetadata(level)) {}
+  VeskLogClient(std::string socket_path, Metadata metadata)
+      : socket_path_(std::move(socket_path)), metadata_(std::move(metadata)) {}
 
   /// Sends the request and waits until the daemon has taken the call. Fails with Code::kUnavailable
   /// if the daemon cannot be reached. Cancelling `ctx`, from any thread, ends this wait or a later
@@ -83,5 +82,11 @@ class VeskLogClient {
   std::string socket_path_;
   Metadata metadata_;
 };
+
+/// A client to which the daemon sends the log lines of each call from `level` up. An absent daemon
+/// shows only at the first call.
+inline VeskLogClient NewVeskUnixSocketClient(std::string socket_path, log::Level level) {
+  return {std::move(socket_path), NewClientMetadata(level)};
+}
 
 }  // namespace vesk::rpc

@@ -47,7 +47,7 @@ Connection::Connection(Descriptor socket, PeerCredsInfo peer, Dispatcher& dispat
   builder.RegisterAsyncGenericService(service_.get());
   builder.SetMaxReceiveMessageSize(kMaxRequestSize);
   builder.SetResourceQuota(grpc::ResourceQuota().Resize(kMaxBuffered));
-  builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, int{CallQuota::kPerUser});
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, int{CallQuota::kCalls.per_user});
   builder.AddChannelArgument(GRPC_ARG_ENABLE_PER_MESSAGE_DECOMPRESSION, 0);
   builder.AddChannelArgument(GRPC_ARG_ENABLE_CHANNELZ, 0);
   queue_ = builder.AddCompletionQueue();
@@ -65,17 +65,17 @@ Connection::~Connection() {
 
 void Connection::serve() {
   std::list<Exchange> exchanges;
-  const auto awaitCall = [&] { exchanges.emplace_back(*service_, *queue_, dispatcher_, peer_); };
+  const auto await_call = [&] { exchanges.emplace_back(*service_, *queue_, dispatcher_, peer_); };
 
   // The last exchange is the one that waits for a call. It ends without one at the shutdown.
-  awaitCall();
+  await_call();
   void* tag = nullptr;
   bool ok = false;
   while (!exchanges.empty() && queue_->Next(&tag, &ok)) {
     const auto& step = *static_cast<const Exchange::Tag*>(tag);
     const bool had_arrived = step.exchange->Arrived();
     Exchange::Complete(step, ok);
-    if (!had_arrived && ok) awaitCall();
+    if (!had_arrived && ok) await_call();
     exchanges.remove_if([](const Exchange& exchange) { return exchange.Over(); });
     has_calls_ = std::ranges::any_of(exchanges, &Exchange::Admitted);
   }

@@ -29,7 +29,7 @@ Result<const Route*> findRoute(const Service& service, std::string_view path) {
 
 Result<> Dispatcher::Start(Incoming incoming) {
   const std::scoped_lock lock(mutex_);
-  if (closed_) return Fail("the daemon is stopping").WithKind(Code::kUnavailable);
+  if (closed_) return StoppingError();
   threads_.remove_if(finished);
   try {
     // The parameter is a value so that the ticket goes with the handler, not with the future.
@@ -48,6 +48,7 @@ void Dispatcher::Close() {
     closed_ = true;
     running.swap(threads_);
   }
+  quota_.Close();
   for (const auto& thread : running) thread.wait();
 }
 
@@ -67,7 +68,7 @@ Result<> Dispatcher::handle(const Incoming& incoming) const {
       VESK_TRY(Wrap(AddLogger(incoming.ctx, incoming.metadata, route->name, incoming.outbox),
                     "couldn't attach a logger to request: %w"));
   VESK_TRY(CheckTextFields(*request));
-  return route->handler(Call(std::move(ctx), incoming.outbox), *request);
+  return route->handler(Call(std::move(ctx), incoming.outbox, incoming.ticket), *request);
 }
 
 }  // namespace vesk::rpc

@@ -22,7 +22,7 @@ struct Incoming {
   Metadata metadata;
   std::string request;
   std::shared_ptr<Outbox> outbox;
-  CallQuota::Ticket ticket;
+  std::shared_ptr<CallQuota::Ticket> ticket;
 };
 
 /// Takes each call down the same road, on a thread of its own: idle tracking, decoding, the request
@@ -31,7 +31,7 @@ class Dispatcher {
  public:
   explicit Dispatcher(Service service) : service_(std::move(service)) {}
 
-  Result<CallQuota::Ticket> Admit(uid_t uid) { return quota_.Admit(uid); }
+  Result<std::shared_ptr<CallQuota::Ticket>> Admit(uid_t uid) { return quota_.Admit(uid); }
 
   /// Starts the call. Its outbox is ended when it is over, unless this fails.
   Result<> Start(Incoming incoming);

@@ -56,7 +56,7 @@ void Exchange::onRequestRead(bool ok) {
                                     .metadata = metadataOf(context_),
                                     .request = ToBytes(request_),
                                     .outbox = outbox_,
-                                    .ticket = *ticket_});
+                                    .ticket = ticket_});
   if (!started) return send(Outbox::Ending{std::move(started)});
   sendNext(true);
 }

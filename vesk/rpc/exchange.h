@@ -4,7 +4,6 @@
 #include <grpcpp/generic/async_generic_service.h>
 
 #include <memory>
-#include <optional>
 
 #include "vesk/rpc/dispatcher.h"
 #include "vesk/rpc/peer.h"
@@ -32,7 +31,7 @@ class Exchange {
   bool Arrived() const { return arrived_; }
 
   /// Whether a call has come and its user's quota had room for it.
-  bool Admitted() const { return ticket_.has_value(); }
+  bool Admitted() const { return ticket_ != nullptr; }
 
   /// Whether nothing more will complete, so that it may be destroyed.
   bool Over() const { return pending_ == 0; }
@@ -64,7 +63,7 @@ class Exchange {
   int pending_ = 0;
   bool arrived_ = false;
 
-  std::optional<CallQuota::Ticket> ticket_;
+  std::shared_ptr<CallQuota::Ticket> ticket_;
   Context ctx_;
   CancelFunc cancel_;
   const std::shared_ptr<Outbox> outbox_ = std::make_shared<Outbox>();

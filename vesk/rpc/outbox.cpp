@@ -44,7 +44,7 @@ Result<> Outbox::SendResult(std::string encoded) {
 Result<> Outbox::SendLog(std::string_view text) {
   const std::scoped_lock lock(mutex_);
   if (text.empty() || (text == log::KeepAliveText && !keepAliveIsNews())) return {};
-  if (waiting_bytes_ < kLogLimit) return send(logReply(text));
+  if (waiting_bytes_ + text.size() <= kLogLimit) return send(logReply(text));
   ++left_out_;
   return {};
 }
@@ -88,8 +88,9 @@ Result<> Outbox::send(Item item) {
 bool Outbox::keepAliveIsNews() {
   if (!items_.empty()) return false;
   const auto now = std::chrono::steady_clock::now();
-  if (keep_alives_ >= kUnspacedKeepAlives && now < last_keep_alive_ + kKeepAliveSpacing)
+  if (keep_alives_ >= kUnspacedKeepAlives && now < last_keep_alive_ + kKeepAliveSpacing) {
     return false;
+  }
   ++keep_alives_;
   last_keep_alive_ = now;
   return true;
@@ -97,7 +98,7 @@ bool Outbox::keepAliveIsNews() {
 
 void Outbox::reportLeftOut() {
   if (left_out_ == 0) return;
-  push(logReply(Translatef("Log lines left out, because they were not read in time: %d\n",
+  push(logReply(Translatef("Log lines left out, because too much was waiting to be read: %d\n",
                            std::exchange(left_out_, 0))));
 }
 

@@ -15,11 +15,12 @@
 namespace vesk::rpc {
 
 /// What one call has still to send. It is all that a handler shares with the thread that serves
-/// the connection, and putting something in never waits: however slowly a caller reads, it holds
-/// up nobody but itself.
+/// the connection, and putting something in never waits: however slowly a caller reads, its
+/// handler runs to the end.
 class Outbox {
  public:
-  /// Log text is left out while this many bytes wait, and the caller is told how much it missed.
+  /// Log text that would leave more bytes than this waiting is left out, and the caller is told how
+  /// much it missed.
   static constexpr std::size_t kLogLimit = std::size_t{8} << 20;
 
   /// gRPC cannot carry a status of 16 MiB. Of a confirmation's text, the lines before the last so

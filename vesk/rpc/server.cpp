@@ -28,6 +28,10 @@ bool isShortage(int error) {
 
 }  // namespace
 
+Result<std::unique_ptr<Server>> RegisterServer(Service service) {
+  return std::make_unique<Server>(std::move(service), VESK_TRY(Event::New()));
+}
+
 Result<> Server::Serve(Descriptor listener) {
   Result<> served = acceptUntilStopped(listener.Get());
   listener = Descriptor();

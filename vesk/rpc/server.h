@@ -19,7 +19,7 @@ class Server {
   /// Beyond this many, a new connection takes the place of an idle one. Each holds two descriptors.
   static constexpr std::size_t kMaxConnections = 256;
 
-  /// Takes an event that is not set.
+  /// See RegisterServer. Takes an event that is not set.
   Server(Service service, Event stop) : dispatcher_(std::move(service)), stop_(std::move(stop)) {}
 
   /// Serves until Stop. Then it closes the listener, lets the running handlers finish, gives their
@@ -45,5 +45,8 @@ class Server {
   const Event stop_;
   std::vector<std::unique_ptr<Connection>> connections_;  ///< Oldest first.
 };
+
+/// A server for the service, not yet serving.
+Result<std::unique_ptr<Server>> RegisterServer(Service service);
 
 }  // namespace vesk::rpc

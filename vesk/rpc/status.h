@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vesk/base/error.h"
+#include "vesk/i18n/messages.h"
 
 namespace vesk::rpc {
 
@@ -12,7 +13,6 @@ namespace vesk::rpc {
 enum class Code : std::uint8_t {
   kCancelled = 1,
   kUnknown = 2,
-  kInvalidArgument = 3,
   kFailedPrecondition = 9,
   kUnimplemented = 12,
   kInternal = 13,
@@ -23,6 +23,8 @@ enum class Code : std::uint8_t {
 struct UserConfirmationNeeded {
   std::string explanation;
 };
+
+inline Error StoppingError() { return Fail("the daemon is stopping").WithKind(Code::kUnavailable); }
 
 inline bool HasCode(const Error& error, Code code) {
   return error.Is<Code>() && *error.As<Code>() == code;

@@ -43,16 +43,22 @@ class Connection {
   Result<rpc::ClientStream<Reply>> Open(const Context& ctx, rpc::Method<Request, Reply> method,
                                         const Request& request) const {
     auto stream = client_.Call(ctx, method, request);
-    if (stream || !rpc::HasCode(stream.error(), rpc::Code::kUnavailable)) return stream;
-    return Fail("couldn't connect to vesk daemon: %v", stream.error());
+    if (!stream) return checkConn(std::move(stream).error());
+    return stream;
   }
 
  private:
+  /// What to tell of a call that could not be started.
+  static Error checkConn(Error error) {
+    if (!rpc::HasCode(error, rpc::Code::kUnavailable)) return error;
+    return Fail("couldn't connect to vesk daemon: %v", error);
+  }
+
   /// Long enough for systemd to start the daemon, and for the daemon to read the pools.
   static constexpr std::chrono::seconds kStartTimeout{60};
   static constexpr std::chrono::seconds kSilenceTimeout{30};
 
-  rpc::VeskLogClient client_{config::SocketPath(), log::GetLevel()};
+  rpc::VeskLogClient client_ = rpc::NewVeskUnixSocketClient(config::SocketPath(), log::GetLevel());
 };
 
 }  // namespace vesk::cli::client

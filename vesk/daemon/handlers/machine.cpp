@@ -6,6 +6,7 @@
 namespace vesk::daemon::handlers {
 
 Result<> MachineShow(const Call& call, const MachineShowRequest& request) {
+  VESK_TRY(call.AwaitRoomForReport());
   const auto machines = call.LockForReading();
   const auto* machine = VESK_TRY(machines->GetMachine(request.machineid()));
   log::Infof(call.Ctx(), "Retrieving information for machine %s", machine->ID);
@@ -25,6 +26,7 @@ Result<> MachineList(const Call& call, const Empty& /*request*/) {
 }
 
 Result<> DumpStates(const Call& call, const Empty& /*request*/) {
+  VESK_TRY(call.AwaitRoomForReport());
   const auto machines = call.LockForReading();
   log::Infof(call.Ctx(), "Requesting service states dump");
   DumpStatesResponse reply;

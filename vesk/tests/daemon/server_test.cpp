@@ -71,7 +71,7 @@ TEST(Server, StopsWhenIdleButNotDuringACallAndCanStartAgain) {
 
     zfs_sim::Simulator sim(zfs_sim::Simulator::Start::kAsItIs);
     sim.pause({});
-    const rpc::VeskLogClient client(path, log::Level::kWarning);
+    const auto client = rpc::NewVeskUnixSocketClient(path, log::Level::kWarning);
     const auto slow = client.Call({}, rpc::kRefresh, Empty());
     EXPECT_TRUE(slow);
     EXPECT_EQ(served.wait_for(kTimeout + 500ms), std::future_status::timeout);

@@ -12,7 +12,7 @@ import pytest
 import raw_client as raw
 from grpc import StatusCode
 from harness import METADATA, Client, daemon_pid, finish, install, sim
-from rig import wait_for
+from rig import SERVICES_LOG, wait_for
 
 REQUESTER, LEVEL = METADATA
 NO_LOGGER = "couldn't attach a logger to request: "
@@ -133,8 +133,9 @@ def test_callers_who_stop_reading_hold_up_neither_others_nor_the_stop():
     install(states=200)
     debug = [REQUESTER, ("loglevel", "debug")]
     with contextlib.ExitStack() as stack:
-        for method in ["DumpStates", "Refresh", "GC", "Status"]:
-            stalled = stack.enter_context(raw.connect("root"))
+        callers = [("root", method) for method in ["DumpStates", "Refresh", "GC", "Status"]]
+        for user, method in callers + 4 * [("bob", "DumpStates")]:
+            stalled = stack.enter_context(raw.connect(user))
             stalled.sendall(raw.call(method, debug))
             raw.wait_for_header(stalled)
 
@@ -143,3 +144,30 @@ def test_callers_who_stop_reading_hold_up_neither_others_nor_the_stop():
             assert "meanwhile" in root.system_states()
         os.kill(daemon_pid(), signal.SIGINT)
         wait_for(lambda: not daemon_pid(), "the daemon's stop")
+
+
+def test_unread_reports_do_not_pile_up_and_hold_up_only_their_own_user():
+    install(states=200)
+    with contextlib.ExitStack() as stack, Client("root") as root, Client("bob") as bob:
+        root.call("LoggingLevel", logginglevel=1)
+        start = SERVICES_LOG.stat().st_size
+
+        def dumps_made():
+            return SERVICES_LOG.read_bytes()[start:].count(b"Requesting service states dump")
+
+        stalled = [stack.enter_context(raw.connect("bob")) for _ in range(10)]
+        for connection in stalled:
+            connection.sendall(raw.call("DumpStates"))
+            raw.wait_for_header(connection)
+        wait_for(lambda: dumps_made() >= 2, "bob's first dumps")
+        show = bob.start("MachineShow")
+        show.initial_metadata()
+
+        bob.call("SaveUserState", userName="bob")
+        with Client("alice") as alice:
+            assert len(alice.system_states()) == 200
+        assert dumps_made() == 3 and not show.done()
+
+        for connection in stalled:
+            connection.close()
+        assert finish(show).results

@@ -29,10 +29,8 @@ class Calls : public testing::Test {
   void serve(Handler handler) {
     log::SetLevel(log::Level::kError);
     const auto route = [handler](const Call& call, const auto&) { return handler(call); };
-    server_ = std::make_unique<Server>(
-        Service{.routes = {{kDumpStates.name, &Empty::default_instance(), route}},
-                .TrackRequest = [] { return [] {}; }},
-        *Event::New());
+    server_ = *RegisterServer({.routes = {{kDumpStates.name, &Empty::default_instance(), route}},
+                               .TrackRequest = [] { return [] {}; }});
     served_ = std::async(std::launch::async, &Server::Serve, server_.get(), *UnixListen(path_));
   }
 
@@ -60,7 +58,7 @@ class Calls : public testing::Test {
   }
 
   const std::string path_ = Sprintf("%svesk-%d.sock", testing::TempDir(), getpid());
-  const VeskLogClient client_{path_, log::Level::kWarning};
+  const VeskLogClient client_ = NewVeskUnixSocketClient(path_, log::Level::kWarning);
   std::unique_ptr<Server> server_;
   std::future<Result<>> served_;
 };
@@ -166,7 +164,7 @@ TEST_F(Calls, ThatAreNotReadHoldUpNeitherTheirHandlerNorTheStop) {
 
 TEST(CallQuota, BoundsEachUserAndAllOfThemButNeverRoot) {
   CallQuota quota;
-  std::vector<CallQuota::Ticket> tickets;
+  std::vector<std::shared_ptr<CallQuota::Ticket>> tickets;
   const auto admitted = [&](uid_t uid) {
     std::size_t count = 0;
     for (; count < 1000; ++count) {
@@ -176,11 +174,25 @@ TEST(CallQuota, BoundsEachUserAndAllOfThemButNeverRoot) {
     }
     return count;
   };
-  for (const uid_t uid : {1, 2, 3}) EXPECT_EQ(admitted(uid), CallQuota::kPerUser);
+  for (const uid_t uid : {1, 2, 3}) EXPECT_EQ(admitted(uid), CallQuota::kCalls.per_user);
   EXPECT_EQ(admitted(4), 0);
   EXPECT_EQ(admitted(0), 1000);
   tickets.erase(tickets.begin());
   EXPECT_EQ(admitted(4), 1);
+}
+
+TEST(CallQuota, OnceClosedRefusesTheReportsThatWouldHaveToWait) {
+  CallQuota quota;
+  quota.Close();
+  std::vector<std::shared_ptr<CallQuota::Ticket>> tickets;
+  const auto has_room = [&](uid_t uid) {
+    return tickets.emplace_back(*quota.Admit(uid))->AwaitRoomForReport({}).has_value();
+  };
+  for (const uid_t uid : {1, 1, 2, 2, 3, 3, 0, 0, 0}) EXPECT_TRUE(has_room(uid));
+  EXPECT_FALSE(has_room(4));
+  tickets.erase(tickets.begin());
+  EXPECT_FALSE(has_room(2));
+  EXPECT_TRUE(has_room(4));
 }
 
 }  // namespace

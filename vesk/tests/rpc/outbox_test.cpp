@@ -53,7 +53,7 @@ TEST(Outbox, ThinsAFloodOfKeepAlivesButNeverStopsThem) {
 
 TEST(Outbox, LeavesOutLogTextBeyondItsLimitButNeverAResult) {
   Outbox outbox;
-  const std::string huge(Outbox::kLogLimit + 1, 'x');
+  const std::string huge(Outbox::kLogLimit, 'x');
   for (const auto& text : {huge, std::string("a"), std::string("b")}) {
     ASSERT_TRUE(outbox.SendLog(text));
   }
@@ -62,11 +62,12 @@ TEST(Outbox, LeavesOutLogTextBeyondItsLimitButNeverAResult) {
   const Texts texts = takeAll(outbox);
   ASSERT_EQ(texts.size(), 3);
   EXPECT_TRUE(texts[0] == huge);
-  EXPECT_EQ(texts[1], "Log lines left out, because they were not read in time: 2\n");
+  EXPECT_EQ(texts[1], "Log lines left out, because too much was waiting to be read: 2\n");
   EXPECT_EQ(texts[2], "[1.0]");
 
-  ASSERT_TRUE(outbox.SendLog("c"));
-  EXPECT_EQ(takeAll(outbox), Texts{"c"});
+  for (const auto& text : {huge + "x", std::string("c")}) ASSERT_TRUE(outbox.SendLog(text));
+  EXPECT_TRUE(takeAll(outbox) ==
+              (Texts{"Log lines left out, because too much was waiting to be read: 1\n", "c"}));
 }
 
 TEST(Outbox, WakesItsReaderOnceAndTakesNothingAfterTheEnd) {
