@@ -27,6 +27,8 @@ from gi.repository import Gio, GLib
 from rig import wait_for
 
 DEADLINE = 60
+# A walk over the widgets is work for the very program that the test is waiting for.
+LOOK_INTERVAL = 0.1
 SYSTEM_BUS = "unix:path=/run/dbus/system_bus_socket"
 
 BUS_CONFIG = """<busconfig>
@@ -182,7 +184,7 @@ class Widget:
         """Waits until such a widget is on show and returns the first."""
         return wait_for(lambda: self.find_all(name, role),
                         lambda: f"{role or 'widget'} {name!r} among {self.names()}\n"
-                                f"{self._session.output}")[0]
+                                f"{self._session.output}", every=LOOK_INTERVAL)[0]
 
     def wait_gone(self, name=None, role=None):
         wait_for(lambda: not self.find_all(name, role), f"{role or 'widget'} {name!r} to go")
@@ -240,9 +242,11 @@ class Session:
         self._start_bus()
 
     def _start_display(self, width, height):
+        # Loading OpenGL would double the work of starting the server, and each program on it.
         self._display = subprocess.Popen(
             ["Xvfb", "-displayfd", "1", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+             "-noreset", "-extension", "GLX"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         with self._display.stdout as announcement:
             self.environment["DISPLAY"] = f":{int(announcement.readline())}"
         # A widget that slides into place would be clicked where it was a moment ago.

@@ -7,7 +7,7 @@ import contextlib
 import json
 from dataclasses import dataclass
 
-from desktop import SYSTEM_BUS, Session, call, connect
+from desktop import LOOK_INTERVAL, SYSTEM_BUS, Session, call, connect
 from gi.repository import GLib
 from rig import BUILD_DIR, SOURCE_DIR, wait_for
 
@@ -101,7 +101,7 @@ class Upgrader:
     def see(self, text):
         """Waits until the view has this label."""
         wait_for(lambda: text in self.texts(), lambda: f"{text!r} among {self.texts()}",
-                 seconds=240, every=0.1)
+                 seconds=240, every=LOOK_INTERVAL)
 
     def widgets(self, role):
         """Those of the view, including what would have to be scrolled to."""
@@ -129,7 +129,7 @@ class Upgrader:
     def press(self, name):
         """Clicks a button of the view, or else of the header bar."""
         wait_for(lambda: self.view.find_all(name) or self.header_bar.find_all(name, "push button"),
-                 f"the button {name!r}")[0].click()
+                 f"the button {name!r}", every=LOOK_INTERVAL)[0].click()
 
     def choose(self, name):
         self.view.find(name, "label")
