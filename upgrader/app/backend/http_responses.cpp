@@ -8,8 +8,10 @@ namespace {
 using common::JsonMembers;
 
 UpgradeOption read_option(const JsonMembers& option) {
+  // The parser lets an escape spell bytes that are not UTF-8, which no label can show.
+  const std::string name = option.text("name");
   return {.code = option.text("code"),
-          .name = option.text("name"),
+          .name = common::take_string(g_utf8_make_valid(name.c_str(), -1)),
           .minimal = option.flag_or_number("minimal"),
           .beta = option.flag_or_number("beta")};
 }

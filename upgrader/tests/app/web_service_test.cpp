@@ -43,6 +43,13 @@ TEST_F(WebServiceReplies, OptionsOfTheWrongTypeAreDroppedOrKeepTheirDefaults) {
   }
 }
 
+TEST_F(WebServiceReplies, ANameIsValidUtf8WhateverItsEscapesSpell) {
+  const auto reply = UpgradeOptionsResponse::parse(
+      R"({"upgrades": [{"name": "a\377b"}, {"name": "half a pair: \ud800  ."}]})");
+  EXPECT_EQ(reply->upgrades.at(0).name, "a\uFFFDb");
+  EXPECT_TRUE(g_utf8_validate(reply->upgrades.at(1).name.c_str(), -1, nullptr));
+}
+
 TEST_F(WebServiceReplies, OnlyACompleteInstructionsReplyStartsAnAttempt) {
   const auto good = UpgradeInstructionsResponse::parse(
       R"({"success": true, "upgradeAttemptID": "a1", "instructions": {"restartRequired": true}})");
