@@ -7,10 +7,14 @@ namespace upgrader {
 /// Icons of our own, for the names that not every theme has.
 constexpr const char* kFallbackIcons = "/usr/share/tirel-os-upgrader/icons";
 
+// gtkmm's usual constructor opens the display at once, and `--help` has to work without one.
 Application::Application(Glib::RefPtr<Gio::Settings> settings)
-    : Gtk::Application(kApplicationId), settings_(std::move(settings)) {}
+    : Gtk::Application(gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS)),
+      settings_(std::move(settings)) {
+  signal_activate().connect([this] { present_window(); });
+}
 
-void Application::on_activate() {
+void Application::present_window() {
   if (!window_) {
     Gtk::IconTheme::get_default()->append_search_path(kFallbackIcons);
     window_ = std::make_unique<Window>(settings_, toolkit_inhibition());

@@ -18,7 +18,7 @@ class Application : public Gtk::Application {
   explicit Application(Glib::RefPtr<Gio::Settings> settings);
 
  private:
-  void on_activate() override;
+  void present_window();
   backend::ToolkitInhibition toolkit_inhibition();
 
   Glib::RefPtr<Gio::Settings> settings_;

@@ -1,5 +1,4 @@
-#include <giomm/init.h>
-#include <glibmm/miscutils.h>
+#include <gtkmm/main.h>
 #include <libintl.h>
 
 #include <clocale>
@@ -8,7 +7,7 @@
 
 int main(int argc, char** argv) {
   constexpr const char* kProgram = "tirel-os-upgrader";
-  Gio::init();
+  Gtk::Main::init_gtkmm_internals();
   auto settings = Gio::Settings::create(upgrader::kApplicationId);
 
   std::setlocale(LC_ALL, "");
@@ -16,8 +15,6 @@ int main(int argc, char** argv) {
   bindtextdomain(kProgram, "/usr/share/locale");
   bind_textdomain_codeset(kProgram, "UTF-8");
 
-  // The desktop finds a window's entry by this name, which gtkmm would set too late.
-  Glib::set_prgname(kProgram);
   upgrader::Application application(std::move(settings));
   return application.run(argc, argv);
 }

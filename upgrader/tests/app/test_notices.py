@@ -105,11 +105,17 @@ def test_a_refused_updates_check_can_be_given_up_or_tried_again(session, polkit)
     upgrader.see("Available Upgrades")
 
 
-def test_a_second_start_opens_no_second_window(log_in):
+def test_a_session_has_one_window_that_the_desktop_can_name(log_in):
     session = log_in(desktop="KDE")
     session.open_upgrader()
     assert session.start_upgrader().wait() == 0
     assert len(session.screen.find_all(role="frame")) == 1
+    # The desktop matches the window to its entry by this name.
+    session.run("xdotool", "search", "--onlyvisible", "--classname", "^tirel-os-upgrader$")
+
+
+def test_help_needs_no_display():
+    assert "--display" in run("tirel-os-upgrader", "--help-all", user="alice").stdout
 
 
 def test_a_translation_of_the_installed_template_is_used(log_in):
