@@ -1,4 +1,4 @@
-"""What the tests of the outcomes have in common."""
+"""Texts and steps that several test files share."""
 
 from upgrade_client import LOGS
 

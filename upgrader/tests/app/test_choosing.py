@@ -76,6 +76,7 @@ def test_closing_does_not_wait_for_a_silent_web_service(session, web):
     wait_for(lambda: web.requests, "the request")
     upgrader.press("Close")
     upgrader.program.wait()
+    assert "timed out" not in upgrader.program.output
 
 
 def test_a_daemon_that_dies_in_the_updates_check_is_an_error(session, web, daemon):

@@ -6,12 +6,12 @@ from pathlib import Path
 
 from gi.repository import GLib
 from rig import run, wait_for
+from steps import READY
 from upgrade_client import LOGS
 from upgrader_desktop import FILE_MANAGER, UPOWER
 
 ACTION_REQUIRED = "Action required before upgrading"
 AUTHENTICATE = "To upgrade Tirel OS, you need to authenticate."
-READY = "Start the upgrade?"
 CAMPUS = "Tirel OS 9 Campus"
 TRASH = Path("/home/alice/.local/share/Trash/files")
 
