@@ -7,14 +7,26 @@
 namespace vesk::machines {
 namespace {
 
-/// Another dataset whose files are at this one's mountpoint, such as a clone of it that was booted.
-const zfs::Dataset* mountedInPlaceOf(const zfs::Dataset& home, const Model& model) {
+/// False, with a warning, if another dataset is mounted where this one belongs.
+bool ownsMountpoint(const Context& ctx, const zfs::Dataset& dataset, const Model& model) {
   for (const auto& other : model.records) {
-    if (other.get() != &home && other->Mounted && other->Mountpoint == home.Mountpoint) {
-      return other.get();
+    if (other.get() != &dataset && other->Mounted && other->Mountpoint == dataset.Mountpoint) {
+      log::Warningf(ctx, "Leaving %s alone: %q is mounted there", dataset.Mountpoint, other->Name);
+      return false;
     }
   }
-  return nullptr;
+  return true;
+}
+
+/// Empties the home's directory and its own datasets within it, but no disk or share mounted there.
+void emptyAll(const Context& ctx, const DatasetList& group) {
+  const zfs::Dataset& root = *group.front();
+  for (const auto* dataset : group) {
+    if (dataset == &root ||
+        (dataset->Mounted && dataset->Mountpoint.starts_with(root.Mountpoint + "/"))) {
+      emptyHome(ctx, dataset->Mountpoint);
+    }
+  }
 }
 
 /// Unmounts children before parents. Unmounting "/" would make the running system read-only.
@@ -37,7 +49,7 @@ Result<> Machines::DissociateUser(const Context& ctx, const std::string& user, b
   log::Infof(ctx, "Dissociate user %q from current state", user);
   const Machine& machine = *model_.current;
   if (!machine.Users.contains(user)) return Fail("user %q not found on current state", user);
-  const DatasetList group = machine.Users.at(user)->getDatasets();
+  DatasetList group = machine.Users.at(user)->getDatasets();
 
   VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) -> Result<> {
     for (const auto* dataset : group) {
@@ -48,12 +60,11 @@ Result<> Machines::DissociateUser(const Context& ctx, const std::string& user, b
     return {};
   }));
 
-  const zfs::Dataset& root = *group.front();
-  if (!root.BootfsDatasets.empty()) return Refresh(ctx);
-  if (const zfs::Dataset* other = mountedInPlaceOf(root, model_)) {
-    log::Warningf(ctx, "Leaving %s alone: %q is mounted there", root.Mountpoint, other->Name);
-  } else {
-    if (removeHome) emptyHome(ctx, root.Mountpoint);
+  // Until a boot with reverted user data is committed, a clone is mounted in the home's place.
+  z_.RefreshMounted();
+  if (group.front()->BootfsDatasets.empty() && ownsMountpoint(ctx, *group.front(), model_)) {
+    std::erase_if(group, [&](auto* dataset) { return !ownsMountpoint(ctx, *dataset, model_); });
+    if (removeHome) emptyAll(ctx, group);
     unmountAll(ctx, *mounter_, group);
   }
   return Refresh(ctx);

@@ -58,6 +58,14 @@ Result<Directory> listHome(const std::string& path) {
   return list(parent.Get(), ".");
 }
 
+/// Removes a file or an empty directory, and returns the error number. A directory with something
+/// mounted on it gives EBUSY, whatever it holds.
+int removeEntry(int parent, const std::string& name) {
+  if (unlinkat(parent, name.c_str(), 0) == 0) return 0;
+  if (errno != EISDIR) return errno;
+  return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
 /// Removes as much as it can of an entry and what lies under it, and returns the first failure. The
 /// depth is the user's choice, so the walk keeps its own stack.
 Result<> removeAll(int parent, const std::string& name) {
@@ -73,8 +81,8 @@ Result<> removeAll(int parent, const std::string& name) {
     const bool emptied = open.back().entries.empty();
     if (emptied) open.pop_back();
     const std::string& entry = open.back().entries.back();
-    const int failure = unlinkat(top(), entry.c_str(), emptied ? AT_REMOVEDIR : 0) == 0 ? 0 : errno;
-    if (failure == EISDIR) {
+    const int failure = removeEntry(top(), entry);
+    if (!emptied && (failure == ENOTEMPTY || failure == EEXIST)) {
       auto below = list(top(), entry);
       if (below) {
         open.push_back(*std::move(below));

@@ -1,3 +1,4 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,26 @@ TEST_F(Homes, AreEmptiedWithoutFollowingLinksAndThenUnmounted) {
   sim.mount_with_files(alice + "/child", "/mnt/child");
   EXPECT_EQ(std::distance(fs::recursive_directory_iterator("/mnt"), {}), 1);
   must(machines->Refresh(ctx));
+}
+
+TEST_F(Homes, AreEmptiedOfNothingThatIsOnlyMountedInThem) {
+  const Names directories = {"/home/alice/media/disk", "/home/alice/child"};
+  for (const auto& directory : directories) fs::create_directories(directory);
+  touch("/home/alice/media/letter");
+  touch("/tmp/disk/photo");
+  ASSERT_EQ(mount("/tmp/disk", directories[0].c_str(), nullptr, MS_BIND, nullptr), 0);
+  // Another dataset, where one of the home's own would be.
+  sim.create(alice + "/child");
+  sim.create("rpool/shared", {{"mountpoint", directories[1]}});
+  must(machines->Refresh(ctx));
+  sim.mount_with_files("rpool/shared");
+  touch("/home/alice/child/accounts");
+
+  must(machines->DissociateUser(ctx, "alice", true));
+  EXPECT_FALSE(fs::exists("/home/alice/media/letter"));
+  EXPECT_TRUE(fs::exists("/tmp/disk/photo"));
+  EXPECT_TRUE(fs::exists("/home/alice/child/accounts"));
+  EXPECT_EQ(umount(directories[0].c_str()), 0);
 }
 
 TEST_F(Homes, KeepTheirFilesWhenTheDissociationIsUndone) {
