@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "vesk/machines/cmdline.h"
+#include "vesk/machines/names.h"
 
 namespace vesk::machines {
 namespace {
@@ -52,12 +53,13 @@ DatasetList systemDatasetsOf(const Model& model, const DatasetList& boot) {
 }
 
 /// Sets `current` and `booted`. A snapshot is never run itself: the early boot has cloned it and
-/// mounted the clone at "/", so the state to look for is the one mounted there.
+/// mounted the clone at "/", so the state to look for is the one mounted there. The clone is on the
+/// snapshot's pool; a system on another, imported under an alternate root, looks mounted there too.
 void findFromRoot(std::string_view root, Model& model) {
   const bool snapshot = root.contains('@');
   forEachSystemState(model, [&](const Machine& machine, const State& state) {
     const bool matches =
-        snapshot ? state.root().Mounted && state.root().Mountpoint == "/" : state.ID == root;
+        snapshot ? state.isMountedRoot() && poolOf(state.ID) == poolOf(root) : state.ID == root;
     if (matches && !model.current) {
       model.current = &machine;
       model.booted = &state;

@@ -55,6 +55,16 @@ std::string stateKey(const zfs::Dataset& root, std::string systemID) {
   return root.Name + "-" + systemID;
 }
 
+/// Settles which of a user's two homes is the one in use, when both are tagged for a system state.
+/// A commit untags the other, which is then collected, and a backup comes with the tags of its
+/// original. So tags that were set here count before received ones, and then the later use.
+bool givesWayTo(const zfs::Dataset& home, const zfs::Dataset& other) {
+  const auto claim = [](const zfs::Dataset& dataset) {
+    return std::pair(dataset.sources.BootfsDatasets == zfs::Source::kLocal, dataset.LastUsed);
+  };
+  return claim(home) <= claim(other);
+}
+
 class UserLinker {
  public:
   UserLinker(const Context& ctx, const DatasetList& users, Model& model)
@@ -107,7 +117,8 @@ class UserLinker {
   void link(const System& system, UserRoot& root, const DatasetList& descendants) {
     State& state = addUserState(*system.machine, system.state->ID, root, descendants);
     state.linkedTo = system.state;
-    system.state->Users[std::string(userFromDatasetName(state.ID))] = &state;
+    const State*& home = system.state->Users[std::string(userFromDatasetName(state.ID))];
+    if (!home || givesWayTo(home->root(), state.root())) home = &state;
     if (!root.origin.empty()) origins_.emplace(system.machine->ID, root.origin);
   }
 
@@ -125,8 +136,9 @@ class UserLinker {
   /// Gives a root that no system state links to the machines that have its relative.
   void attachLike(std::string_view relative, UserRoot& root) {
     if (const auto found = roots_.find(relative); found != roots_.end()) {
-      for (Machine* machine : found->second.owners)
+      for (Machine* machine : found->second.owners) {
         addUserState(*machine, "", root, root.descendants);
+      }
     }
     if (root.owners.empty()) {
       log::Infof(ctx_, "Couldn't find any association for user dataset %s", root.dataset->Name);

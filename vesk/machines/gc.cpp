@@ -18,7 +18,8 @@ void logUserFailure(const Context& ctx, const State& state, const Error& error) 
               error);
 }
 
-/// The home that these are snapshots of may lose its last link to a machine during the collection.
+/// A home can lose its last link to a machine during a collection. These are still states when it
+/// begins, so they must outlast it.
 std::set<std::string> userSnapshotsNamedByHand(const Model& model) {
   std::set<std::string> names;
   for (const auto* dataset : model.allUsersDatasets) {
@@ -33,6 +34,7 @@ Result<> Machines::GC(const Context& ctx, bool all) {
   const auto rescan = [&] {
     return Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v"));
   };
+  z_.RefreshMounted();
   Retention retention(ctx, model_, conf_.History, time_->Now(), all);
   const auto spared = all ? std::set<std::string>() : userSnapshotsNamedByHand(model_);
 

@@ -25,6 +25,8 @@ DatasetList Model::bootedUsersDatasets() const {
 }
 
 bool Model::isInUse(const State& state) const {
+  // The command line may name the root in a form that we cannot read, or by a former name.
+  if (state.isMountedRoot()) return true;
   return current && (overlaps(state, *booted) || overlaps(state, *current));
 }
 

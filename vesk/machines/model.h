@@ -40,8 +40,8 @@ struct Model {
   /// those of the machine's current state. Needs a current machine.
   DatasetList bootedUsersDatasets() const;
 
-  /// Whether destroying the state would take a dataset from the booted state, from the current
-  /// machine's own state or from one of their users.
+  /// Whether the state is a system that is mounted, or destroying it would take a dataset from the
+  /// booted state, from the current machine's own state or from one of their users.
   bool isInUse(const State& state) const;
 
   /// Finds a system state, or with a user name one of that user's, by what a person typed.

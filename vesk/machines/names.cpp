@@ -20,6 +20,8 @@ std::string_view snapshotPart(std::string_view name) {
 
 std::string_view datasetPart(std::string_view name) { return zfs::splitSnapshotName(name).dataset; }
 
+std::string_view poolOf(std::string_view name) { return Before(datasetPart(name), '/'); }
+
 bool isNamedByHand(std::string_view name) {
   return name.contains('@') && !snapshotPart(name).starts_with(kAutomaticPrefix);
 }

@@ -24,6 +24,8 @@ std::string_view snapshotPart(std::string_view name);
 /// What precedes the last "@"; the whole name for a filesystem.
 std::string_view datasetPart(std::string_view name);
 
+std::string_view poolOf(std::string_view name);
+
 /// Whether this is a snapshot that a person named.
 bool isNamedByHand(std::string_view name);
 

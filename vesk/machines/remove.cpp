@@ -55,8 +55,9 @@ std::string consequences(const State& state, const StateToDeps& deps) {
   }
   if (states.size() > state.Users.size() + 1) {
     text += Translatef("%s has a dependency linked to some states:\n", state.ID);
-    for (auto entry = states.rbegin() + 1; entry != states.rend(); ++entry)
+    for (auto entry = states.rbegin() + 1; entry != states.rend(); ++entry) {
       text += describe(*entry);
+    }
   }
   if (!datasets.empty()) text += Translatef("%s has a dependency on some datasets:\n", state.ID);
   for (auto dataset = datasets.rbegin(); dataset != datasets.rend(); ++dataset) {
@@ -103,6 +104,7 @@ Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const 
                                bool force, bool dryRun) {
   const State& state = *VESK_TRY(Wrap(model_.IDToState(ctx, id, user), "Couldn't find state: %v"));
   const StateToDeps deps = getDependencies(z_.NewNoTransaction(ctx), model_, state);
+  z_.RefreshMounted();
   if (std::ranges::any_of(deps.stateDeps, [&](const StateWithLinkedState& entry) {
         return entry.linkedStateID.empty() && model_.isInUse(*entry.state);
       })) {

@@ -47,8 +47,9 @@ void writeDetails(std::string& out, const State& state, std::string_view indent)
 void writePersistent(std::string& out, const Machine& machine) {
   out += machine.PersistentDatasets.empty() ? Translatef("Persistent Datasets: None\n")
                                             : Translatef("Persistent Datasets:\n");
-  for (const auto* dataset : machine.PersistentDatasets)
+  for (const auto* dataset : machine.PersistentDatasets) {
     out += Translatef(" - %s\n", dataset->Name);
+  }
 }
 
 void writeHistory(std::string& out, const Machine& machine, bool full) {

@@ -17,8 +17,9 @@ Retention::Retention(const Context& ctx, const Model& model, const config::Histo
       buckets_(computeBuckets(ctx, now, rules)) {
   log::Debugf(ctx, "Collect datasets");
   for (const auto& record : model.records) {
-    if (!record->IsSnapshot && !record->Origin.empty())
+    if (!record->IsSnapshot && !record->Origin.empty()) {
       clones_[record->Origin].insert(record->Name);
+    }
   }
 }
 

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <set>
 
-#include "vesk/base/text.h"
 #include "vesk/i18n/messages.h"
 #include "vesk/machines/machines.h"
 #include "vesk/machines/names.h"
@@ -24,7 +23,7 @@ Result<DatasetList> datasetsOfUser(const Machine& machine, const std::string& us
 
 Result<> checkFreeSpace(const zfs::Zfs& z, const DatasetList& datasets, std::int64_t minimum) {
   std::set<std::string> pools;
-  for (const auto* dataset : datasets) pools.emplace(Before(dataset->Name, '/'));
+  for (const auto* dataset : datasets) pools.emplace(poolOf(dataset->Name));
   for (const auto& pool : pools) {
     if (const int free = VESK_TRY(z.GetPoolFreeSpace(pool)); free <= minimum) {
       return Fail(

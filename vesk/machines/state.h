@@ -36,6 +36,7 @@ struct State {
 
   const zfs::Dataset& root() const { return *root_; }
   bool isSnapshot() const { return ID.contains('@'); }
+  bool isMountedRoot() const { return root_->Mounted && root_->Mountpoint == "/"; }
 
   /// For a snapshot, when it was taken. kZeroTime if the state was never used.
   Time LastUsed() const { return timeFromStamp(root_->LastUsed); }

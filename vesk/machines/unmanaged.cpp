@@ -1,20 +1,36 @@
 #include "vesk/machines/unmanaged.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "vesk/base/text.h"
 #include "vesk/log/log.h"
+#include "vesk/machines/names.h"
 
 namespace vesk::machines {
 namespace {
 
-/// A tag for a state on a pool that is not imported: that state is out of sight, not gone.
-std::optional<std::string_view> tagOutOfSight(const zfs::Dataset& dataset, const zfs::Zfs& z) {
+/// A home also loses its machine when the model cannot see that machine, or does not recognise it.
+/// This looks for a sign that the home is still wanted, and logs it.
+bool isStillWanted(const Context& ctx, const zfs::Zfs& z, const zfs::Dataset& dataset) {
   for (const auto tag : Split(dataset.BootfsDatasets, ',')) {
-    if (tag.contains('/') && !z.Find(std::string(Before(tag, '/')))) return tag;
+    if (!tag.contains('/')) continue;
+    if (z.Find(std::string(tag))) {
+      log::Infof(ctx, "Keeping %s as %s still exists", dataset.Name, tag);
+      return true;
+    }
+    if (!z.Find(std::string(poolOf(tag)))) {
+      log::Infof(ctx, "Keeping %s as %s is on a pool that isn't imported", dataset.Name, tag);
+      return true;
+    }
   }
-  return std::nullopt;
+  // ZFS would refuse to destroy a mounted home, but only after its snapshots and children had gone.
+  for (std::string_view name = dataset.Name; isUserDataset(name); name = zfs::parentName(name)) {
+    if (const auto home = z.Find(std::string(name)); home && home->Mounted) {
+      log::Infof(ctx, "Keeping %s as %s is mounted", dataset.Name, name);
+      return true;
+    }
+  }
+  return false;
 }
 
 ByName<const zfs::Dataset*> findCandidates(const Context& ctx, const zfs::Zfs& z,
@@ -28,8 +44,7 @@ ByName<const zfs::Dataset*> findCandidates(const Context& ctx, const zfs::Zfs& z
                     isUsers.error());
     }
     if (!isUsers.value_or(false)) continue;
-    if (const auto tag = tagOutOfSight(*dataset, z)) {
-      log::Infof(ctx, "Keeping %s as %s is on a pool that isn't imported", dataset->Name, *tag);
+    if (isStillWanted(ctx, z, *dataset)) {
       givenUp.insert(dataset->Name);
     } else {
       log::Debugf(ctx, Untranslated("Adding %s to unmanaged user candidate list"), dataset->Name);

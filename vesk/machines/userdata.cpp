@@ -44,7 +44,7 @@ Result<std::string> userDataParent(zfs::Transaction& transaction, const zfs::Zfs
   for (const auto& dataset : z.Datasets()) {
     if (ToLower(dataset->Name).ends_with("/userdata")) return dataset->Name;
   }
-  const std::string parent = std::string(Before(model.current->ID, '/')) + "/USERDATA";
+  const std::string parent = std::string(poolOf(model.current->ID)) + "/USERDATA";
   VESK_TRY(
       Wrap(transaction.Create(parent, "/", "off"), "couldn't create user data embedder dataset: "));
   return parent;

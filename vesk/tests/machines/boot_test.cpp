@@ -83,6 +83,23 @@ TEST_F(Boot, CommitLeavesATagThatOnlyLooksLikeItsOwn) {
   EXPECT_EQ(tags("rpool/USERDATA/bob_x"), other + ",gone");
 }
 
+TEST_F(Boot, DoesNotTakeACopyOfAHomeForTheHome) {
+  for (const char* name : {"tank", "tank/USERDATA"}) sim.create(name, {{"canmount", "off"}});
+  const std::string backup = "tank/USERDATA/alice_backup";
+  sim.create(backup, {{"mountpoint", "/home/alice"}, {"canmount", "noauto"}});
+  sim.receive(backup, zfs::kBootfsDatasetsProp, kA);
+  sim.receive(backup, zfs::kLastUsedProp, sim.get(alice, zfs::kLastUsedProp).value);
+  sim.create(
+      "tank/USERDATA/alice_stale",
+      {{"mountpoint", "/home/alice"}, {zfs::kBootfsDatasetsProp, kA}, {zfs::kLastUsedProp, "1"}});
+  powerOn(kA);
+  must(machines->EnsureBoot(ctx));
+  must(machines->Commit(ctx));
+  EXPECT_EQ(tags(alice), kA);
+  EXPECT_THAT(mountedAtBoot(),
+              ElementsAre("bpool/BOOT/os_a", kA, kA + "/var", kA + "/var/log", alice));
+}
+
 TEST_F(Boot, RefusesACloneThatItCannotComplete) {
   save("s1");
   for (const char* clone : {"plain", "os_"}) {

@@ -149,6 +149,26 @@ TEST_F(Collect, DoesNotTakeAMachineThatItCannotSeeForOneThatIsGone) {
   EXPECT_EQ(sim.dump(), before);
 }
 
+TEST_F(Collect, KeepsTheHomesOfASystemThatItNoLongerRecognises) {
+  must(machines->CreateUserSnapshot(ctx, "alice", "hers"));
+  sim.create(alice + "/child");
+  const Names datasets = sim.list();
+
+  // As when the running root has been renamed.
+  sim.set(alice, zfs::kBootfsDatasetsProp, "rpool/ROOT/old_name");
+  must(machines->Refresh(ctx));
+  collectLater();
+  ASSERT_EQ(sim.list(), datasets);
+
+  sim.set(alice, zfs::kBootfsDatasetsProp, kA);
+  sim.unmount(alice);
+  sim.set(kA, "mountpoint", "legacy");
+  must(machines->Refresh(ctx));
+  ASSERT_THAT(model().all, IsEmpty());
+  collectLater();
+  EXPECT_EQ(sim.list(), datasets);
+}
+
 TEST_F(Collect, DestroysOnlyTheStrayHomesThatWereOursAndThatNothingNeeds) {
   sim.create("rpool/USERDATA/never_tagged", {{"mountpoint", "/stray"}});
   addStrayHome("rpool/USERDATA/cloned_x");

@@ -80,6 +80,7 @@ TEST_F(OneMachine, FindsTheStateThatWasBooted) {
   };
   EXPECT_EQ(booted(""), "none");
   EXPECT_EQ(booted("rpool/ROOT/os_b"), "rpool/ROOT/os_a rpool/ROOT/os_b");
+  layout_.add("backup/ROOT/os_z", "/").Mounted = true;  // Imported under an alternate root.
   EXPECT_EQ(booted("rpool/ROOT/os_a@s1"), "none");
   clone.Mounted = true;
   EXPECT_EQ(booted("rpool/ROOT/os_a@s1"), "rpool/ROOT/os_a rpool/ROOT/os_b");

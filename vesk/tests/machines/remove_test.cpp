@@ -106,6 +106,24 @@ TEST_F(Remove, NeverTakesWhatTheSystemRunsOn) {
   EXPECT_EQ(sim.dump(), before);
 }
 
+TEST_F(Remove, KnowsTheRunningSystemWithoutTheKernelsCommandLine) {
+  save("s1");
+  const std::string before = sim.dump();
+  auto unaware = must(Machines::New({}, "root=zfs:AUTO"));
+  EXPECT_EQ(outcome(unaware.RemoveState(ctx, kA, "", true, false)), kRefusal);
+  EXPECT_EQ(sim.dump(), before);
+}
+
+TEST_F(Remove, TakesACloneOnlyOnceItIsUnmounted) {
+  save("s1");
+  boot(kA + "@s1", "", "os_b");
+  boot(kA);
+  sim.mount(kB, "/mnt");
+  EXPECT_EQ(force(kB), kRefusal);
+  sim.unmount(kB);
+  EXPECT_EQ(force(kB), "ok");
+}
+
 TEST_F(Remove, SparesTheBootDatasetsOfAnotherSystem) {
   const std::string other = install("os_0");
   sim.create("tank/ROOT/os_a", {{"mountpoint", "/"}});
