@@ -46,7 +46,7 @@ struct Costs {
   double rebuild;
   double dump;
   double report;
-  double saveRequests;
+  double save_requests;
 };
 
 Costs measure(int states) {
@@ -65,7 +65,7 @@ Costs measure(int states) {
 
   computer.sim.reset_requests();
   must(machines.CreateSystemSnapshot({}, ""));
-  costs.saveRequests = static_cast<double>(computer.sim.requests());
+  costs.save_requests = static_cast<double>(computer.sim.requests());
   return costs;
 }
 
@@ -100,6 +100,6 @@ int main() {
   bench::report("dump, 50,000 datasets against 5,000", large.dump / small.dump, 15);
   bench::report("full report, 50,000 datasets against 5,000", large.report / small.report, 15);
   bench::report("requests of a save, 2,500 states against none",
-                large.saveRequests / none.saveRequests, 1);
+                large.save_requests / none.save_requests, 1);
   bench::report("collecting 2,000 states against 200", collect(2000) / collect(200), 15);
 }

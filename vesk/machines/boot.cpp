@@ -76,10 +76,10 @@ Result<bool> mountOnlyBootedState(zfs::Transaction& transaction, const Model& mo
   DatasetList known = model.allSystemDatasets;
   append(known, model.allUsersDatasets);
 
-  const bool switchedOff = VESK_TRY(
+  const bool switched_off = VESK_TRY(
       switchDatasetsCanMount(transaction, diffDatasets(std::move(known), wanted), "on", "noauto"));
-  const bool switchedOn = VESK_TRY(switchDatasetsCanMount(transaction, wanted, "noauto", "on"));
-  return switchedOff || switchedOn;
+  const bool switched_on = VESK_TRY(switchDatasetsCanMount(transaction, wanted, "noauto", "on"));
+  return switched_off || switched_on;
 }
 
 }  // namespace

@@ -14,15 +14,15 @@ class BootDatasets {
   explicit BootDatasets(const DatasetList& boot) : boot_(boot) {
     for (std::size_t position = 0; position < boot.size(); ++position) {
       const std::string& name = boot[position]->Name;
-      byBaseName_[baseName(name)].push_back(position);
-      if (boot[position]->IsSnapshot) bySnapshotName_[snapshotPart(name)].push_back(position);
+      by_base_name_[baseName(name)].push_back(position);
+      if (boot[position]->IsSnapshot) by_snapshot_name_[snapshotPart(name)].push_back(position);
       forEachParent(name,
                     [&](const std::string& parent) { children_[parent].push_back(position); });
     }
   }
 
   void attachOwn(const Machine& machine, State& state) {
-    const Positions& roots = byBaseName_[baseName(state.ID)];
+    const Positions& roots = by_base_name_[baseName(state.ID)];
     for (const auto root : roots) {
       owners_.emplace(boot_[root]->Name, &machine);
       for (const auto child : childrenOf(root)) owners_.emplace(boot_[child]->Name, &machine);
@@ -41,7 +41,7 @@ class BootDatasets {
   /// this once every state has its own: a state destroys what it takes when it is removed, so it
   /// takes nothing that is another state's, nor from the boot dataset of another machine.
   void attachStray(const Machine& machine, State& state) {
-    for (const auto position : bySnapshotName_[snapshotPart(state.ID)]) {
+    for (const auto position : by_snapshot_name_[snapshotPart(state.ID)]) {
       const std::string& name = boot_[position]->Name;
       const auto filesystem = owners_.find(datasetPart(name));
       if (owners_.contains(name)) continue;
@@ -65,8 +65,8 @@ class BootDatasets {
   }
 
   const DatasetList& boot_;
-  std::unordered_map<std::string_view, Positions> byBaseName_;
-  std::unordered_map<std::string_view, Positions> bySnapshotName_;
+  std::unordered_map<std::string_view, Positions> by_base_name_;
+  std::unordered_map<std::string_view, Positions> by_snapshot_name_;
   std::unordered_map<std::string, Positions> children_;
   std::unordered_map<std::string_view, const Machine*> owners_;
 };

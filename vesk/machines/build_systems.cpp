@@ -73,7 +73,7 @@ bool isBootDataset(const zfs::Dataset& dataset) {
 
 Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model) {
   Leftovers leftovers;
-  const auto setAside = [&](const zfs::Dataset* dataset) {
+  const auto set_aside = [&](const zfs::Dataset* dataset) {
     if (isBootDataset(*dataset)) {
       leftovers.boot.push_back(dataset);
     } else if (isUserDataset(dataset->Name)) {
@@ -95,8 +95,8 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
   DatasetList others;
   const Origins origins(datasets);
   forEachDataset(datasets, [&](const zfs::Dataset* dataset) {
-    const bool canBeRoot = dataset->Mountpoint == "/" && dataset->CanMount != "off";
-    const auto origin = canBeRoot ? origins.resolveOrigin(ctx, *dataset) : std::nullopt;
+    const bool can_be_root = dataset->Mountpoint == "/" && dataset->CanMount != "off";
+    const auto origin = can_be_root ? origins.resolveOrigin(ctx, *dataset) : std::nullopt;
     if (!origin) {
       others.push_back(dataset);
     } else if (origin->empty()) {
@@ -106,10 +106,10 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
     }
   });
   for (const auto& [dataset, origin] : history) {
-    if (!states.populateSystemAndHistory(*dataset, origin)) setAside(dataset);
+    if (!states.populateSystemAndHistory(*dataset, origin)) set_aside(dataset);
   }
   forEachDataset(others, [&](const zfs::Dataset* dataset) {
-    if (!states.populateSystemAndHistory(*dataset)) setAside(dataset);
+    if (!states.populateSystemAndHistory(*dataset)) set_aside(dataset);
   });
   return leftovers;
 }

@@ -24,19 +24,19 @@ using UserRoots = std::map<std::string_view, UserRoot>;
 UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
   UserRoots roots;
   DatasetList datasets;
-  std::unordered_map<std::string_view, UserRoot*> byName(users.size());
+  std::unordered_map<std::string_view, UserRoot*> by_name(users.size());
   forEachDataset(users, [&](const zfs::Dataset* dataset) {
     if (dataset->CanMount == "off") return;
     UserRoot* above = nullptr;
     forEachParent(dataset->Name, [&](std::string_view name) {
-      if (const auto found = byName.find(name); found != byName.end()) above = found->second;
+      if (const auto found = by_name.find(name); found != by_name.end()) above = found->second;
     });
     if (above) {
       above->descendants.push_back(dataset);
     } else {
       const auto root =
           roots.emplace_hint(roots.end(), dataset->Name, UserRoot{.dataset = dataset});
-      byName.emplace(root->first, &root->second);
+      by_name.emplace(root->first, &root->second);
       datasets.push_back(dataset);
     }
   });
@@ -48,11 +48,11 @@ UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
   return roots;
 }
 
-std::string stateKey(const zfs::Dataset& root, std::string systemID) {
+std::string stateKey(const zfs::Dataset& root, std::string system_id) {
   if (root.IsSnapshot || !root.BootfsDatasets.contains(',')) return root.Name;
-  std::ranges::replace(systemID, '/', '.');
-  std::ranges::replace(systemID, '_', '-');
-  return root.Name + "-" + systemID;
+  std::ranges::replace(system_id, '/', '.');
+  std::ranges::replace(system_id, '_', '-');
+  return root.Name + "-" + system_id;
 }
 
 /// Settles which of a user's two homes is the one in use, when both are tagged for a system state.
@@ -70,8 +70,9 @@ class UserLinker {
   UserLinker(const Context& ctx, const DatasetList& users, Model& model)
       : ctx_(ctx), model_(model), roots_(getRootDatasets(ctx, users)) {
     forEachSystemState(model, [&](Machine& machine, State& state) {
-      byID_.emplace(state.ID, System{&machine, &state});
-      if (state.isSnapshot()) bySnapshotName_[snapshotPart(state.ID)].push_back({&machine, &state});
+      by_id_.emplace(state.ID, System{&machine, &state});
+      if (state.isSnapshot())
+        by_snapshot_name_[snapshotPart(state.ID)].push_back({&machine, &state});
     });
   }
 
@@ -97,15 +98,15 @@ class UserLinker {
   };
 
   void linkBySnapshotName(UserRoot& root) {
-    for (const auto& system : bySnapshotName_[snapshotPart(root.dataset->Name)]) {
+    for (const auto& system : by_snapshot_name_[snapshotPart(root.dataset->Name)]) {
       link(system, root, root.descendants);
     }
   }
 
   void linkByTags(UserRoot& root) {
     for (const auto id : namesInBootfsDatasets(root.dataset->BootfsDatasets)) {
-      const auto system = byID_.find(id);
-      if (system == byID_.end()) continue;
+      const auto system = by_id_.find(id);
+      if (system == by_id_.end()) continue;
       DatasetList tagged = root.descendants;
       std::erase_if(tagged, [&](const zfs::Dataset* dataset) {
         return !std::ranges::binary_search(namesInBootfsDatasets(dataset->BootfsDatasets), id);
@@ -116,7 +117,7 @@ class UserLinker {
 
   void link(const System& system, UserRoot& root, const DatasetList& descendants) {
     State& state = addUserState(*system.machine, system.state->ID, root, descendants);
-    state.linkedTo = system.state;
+    state.linked_to = system.state;
     const State*& home = system.state->Users[std::string(userFromDatasetName(state.ID))];
     if (!home || givesWayTo(home->root(), state.root())) home = &state;
     if (!root.origin.empty()) origins_.emplace(system.machine->ID, root.origin);
@@ -125,7 +126,7 @@ class UserLinker {
   /// A machine needs the filesystems that its users' states descend from, tagged for it or not.
   void attachOrigins() {
     for (const auto& [id, name] : origins_) {
-      Machine& machine = *byID_.at(id).machine;
+      Machine& machine = *by_id_.at(id).machine;
       UserRoot& root = roots_.at(name);
       if (std::ranges::count(root.owners, &machine) > 0) continue;
       if (root.owners.empty()) list(root, model_.allUsersDatasets);
@@ -146,12 +147,12 @@ class UserLinker {
     list(root, root.owners.empty() ? model_.unmanagedDatasets : model_.allUsersDatasets);
   }
 
-  State& addUserState(Machine& machine, const std::string& systemID, UserRoot& root,
+  State& addUserState(Machine& machine, const std::string& system_id, UserRoot& root,
                       const DatasetList& descendants) {
-    State& state = model_.userStates.emplace_back(*root.dataset);
+    State& state = model_.user_states.emplace_back(*root.dataset);
     append(state.Datasets.at(state.ID), descendants);
     auto& states = machine.AllUsersStates[std::string(userFromDatasetName(state.ID))];
-    states.insert_or_assign(states.end(), stateKey(*root.dataset, systemID), &state);
+    states.insert_or_assign(states.end(), stateKey(*root.dataset, system_id), &state);
     if (std::ranges::count(root.owners, &machine) == 0) root.owners.push_back(&machine);
     return state;
   }
@@ -164,8 +165,8 @@ class UserLinker {
   const Context& ctx_;
   Model& model_;
   UserRoots roots_;
-  std::unordered_map<std::string_view, System> byID_;
-  std::unordered_map<std::string_view, std::vector<System>> bySnapshotName_;
+  std::unordered_map<std::string_view, System> by_id_;
+  std::unordered_map<std::string_view, std::vector<System>> by_snapshot_name_;
   std::set<std::pair<std::string_view, std::string_view>> origins_;  ///< Machine ID and root name.
 };
 

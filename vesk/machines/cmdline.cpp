@@ -28,7 +28,7 @@ BootParameters bootParametersFromCmdline(std::string_view cmdline) {
   BootParameters parameters;
   for (const auto field : fieldsOf(cmdline)) {
     if (field.starts_with(kRootPrefix)) parameters.root = field.substr(kRootPrefix.size());
-    if (field == kRevertUserData) parameters.revertUserData = true;
+    if (field == kRevertUserData) parameters.revert_user_data = true;
   }
   return parameters;
 }

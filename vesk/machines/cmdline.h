@@ -8,7 +8,7 @@ namespace vesk::machines {
 
 struct BootParameters {
   std::string root;  ///< The dataset or snapshot that was booted; empty if the root is not on ZFS.
-  bool revertUserData = false;
+  bool revert_user_data = false;
 };
 
 BootParameters bootParametersFromCmdline(std::string_view cmdline);

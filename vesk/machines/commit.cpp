@@ -19,10 +19,10 @@ Result<> switchUsersDatasetsTags(zfs::Transaction& transaction, const std::strin
   }
   for (const auto* dataset : used) {
     const std::string tags = dataset->BootfsDatasets;
-    const bool neverCommitted = tags == id && dataset->LastUsed == 0;
-    if (hasTag(tags, id) && !neverCommitted) continue;
+    const bool never_committed = tags == id && dataset->LastUsed == 0;
+    if (hasTag(tags, id) && !never_committed) continue;
     log::Infof(transaction.Context(), "Tag current user dataset: %q", dataset->Name);
-    VESK_TRY(addTag(transaction, dataset->Name, id, neverCommitted ? tags : tags + "," + id));
+    VESK_TRY(addTag(transaction, dataset->Name, id, never_committed ? tags : tags + "," + id));
   }
   return {};
 }

@@ -22,8 +22,8 @@ class DependencyWalk {
     }
   }
 
-  StateToDeps run(const State& state, std::string_view linkedID) && {
-    visit(state, linkedID);
+  StateToDeps run(const State& state, std::string_view linked_id) && {
+    visit(state, linked_id);
     return std::move(found_);
   }
 
@@ -32,19 +32,19 @@ class DependencyWalk {
     for (const auto* dataset : state.getDatasets()) holders_[dataset] = &state;
   }
 
-  void visit(const State& state, std::string_view linkedID) {
+  void visit(const State& state, std::string_view linked_id) {
     // By ID, because one home can be a state on several machines and can be destroyed only once.
     // Marked before the descent, because two states that were half promoted depend on each other.
-    if (!visited_.emplace(state.ID, linkedID).second) return;
+    if (!visited_.emplace(state.ID, linked_id).second) return;
     log::Debugf(z_.Context(), Untranslated("getDependenciesWithCache for state %s and reason: %s"),
-                state.ID, linkedID);
-    if (linkedID.empty()) {
+                state.ID, linked_id);
+    if (linked_id.empty()) {
       for (const auto& [root, group] : state.Datasets) {
         for (const auto& dependant : z_.Dependencies(*group.front())) visit(*dependant, state);
       }
       visitUsers(state);
     }
-    found_.stateDeps.push_back({&state, linkedID});
+    found_.stateDeps.push_back({&state, linked_id});
   }
 
   void visit(const zfs::Dataset& dependant, const State& state) {

@@ -41,7 +41,7 @@ void unmountAll(const Context& ctx, Mounter& mounter, const DatasetList& group) 
 
 }  // namespace
 
-Result<> Machines::DissociateUser(const Context& ctx, const std::string& user, bool removeHome) {
+Result<> Machines::DissociateUser(const Context& ctx, const std::string& user, bool remove_home) {
   if (!CurrentIsVesk()) return Fail("Current machine isn't Vesk, nothing to modify");
   if (user.empty()) return Fail("need an user name");
   VESK_TRY(checkUserName(user));
@@ -64,7 +64,7 @@ Result<> Machines::DissociateUser(const Context& ctx, const std::string& user, b
   z_.RefreshMounted();
   if (group.front()->BootfsDatasets.empty() && ownsMountpoint(ctx, *group.front(), model_)) {
     std::erase_if(group, [&](auto* dataset) { return !ownsMountpoint(ctx, *dataset, model_); });
-    if (removeHome) emptyAll(ctx, group);
+    if (remove_home) emptyAll(ctx, group);
     unmountAll(ctx, *mounter_, group);
   }
   return Refresh(ctx);

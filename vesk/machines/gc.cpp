@@ -40,12 +40,12 @@ Result<> Machines::GC(const Context& ctx, bool all) {
 
   // True if another pass is due. A state that is selected goes or is kept from then on, so the
   // passes come to an end.
-  const auto removeAll = [&](const Retention::States& selected, auto logFailure) -> Result<bool> {
+  const auto remove_all = [&](const Retention::States& selected, auto log_failure) -> Result<bool> {
     if (selected.empty()) return false;
     for (const State* state : selected) {
       log::Infof(ctx, "Selecting state to remove: %s", state->ID);
       if (const auto removed = remove(ctx, z_, *state); !removed) {
-        logFailure(ctx, *state, removed.error());
+        log_failure(ctx, *state, removed.error());
         retention.keep(*state);
       }
     }
@@ -54,11 +54,11 @@ Result<> Machines::GC(const Context& ctx, bool all) {
   };
 
   // System states go first, because they protect the user states that are linked to them.
-  for (int pass = 1; VESK_TRY(removeAll(retention.selectSystemStates(pass), logSystemFailure));
+  for (int pass = 1; VESK_TRY(remove_all(retention.selectSystemStates(pass), logSystemFailure));
        ++pass) {
     log::Debugf(ctx, "System have changes, rerun system GC");
   }
-  for (int pass = 1; VESK_TRY(removeAll(retention.selectUserStates(pass), logUserFailure));
+  for (int pass = 1; VESK_TRY(remove_all(retention.selectUserStates(pass), logUserFailure));
        ++pass) {
     log::Debugf(ctx, "Users states have changes, rerun user GC");
   }

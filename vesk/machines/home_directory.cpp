@@ -73,7 +73,7 @@ Result<> removeAll(int parent, const std::string& name) {
   std::vector<Directory> open(1);
   open[0].entries = {name};
   const auto top = [&] { return open.size() == 1 ? parent : open.back().descriptor.Get(); };
-  const auto giveUp = [&](Error error) {
+  const auto give_up = [&](Error error) {
     if (outcome) outcome = std::move(error);
   };
 
@@ -88,9 +88,9 @@ Result<> removeAll(int parent, const std::string& name) {
         open.push_back(*std::move(below));
         continue;
       }
-      giveUp(below.error());
+      give_up(below.error());
     } else if (failure != 0) {
-      giveUp(SystemError("unlinkat", entry, failure));
+      give_up(SystemError("unlinkat", entry, failure));
     }
     open.back().entries.pop_back();
   }

@@ -5,19 +5,19 @@
 namespace vesk::machines {
 
 bool Retention::keepsSystemState(const State& state, std::int64_t position) const {
-  if (keepList_.contains(state.ID)) return true;
-  if (position < keepLast_) {
-    log::Debugf(ctx_, "Keeping snapshot %v as it's in the last %d snapshots", state.ID, keepLast_);
+  if (keep_list_.contains(state.ID)) return true;
+  if (position < keep_last_) {
+    log::Debugf(ctx_, "Keeping snapshot %v as it's in the last %d snapshots", state.ID, keep_last_);
     return true;
   }
   return hasSnapshots(state) || isKeptByName(state) || hasClones(state) || isInUse(state);
 }
 
 bool Retention::keepsUserState(const State& state, std::int64_t position,
-                               const std::unordered_set<std::string_view>& systemSnapshots) const {
-  if (keepList_.contains(state.ID)) return true;
-  if (position < keepLast_) {
-    log::Debugf(ctx_, "Keeping %v as it's in the last %d snapshots", state.ID, keepLast_);
+                               const std::unordered_set<std::string_view>& system_snapshots) const {
+  if (keep_list_.contains(state.ID)) return true;
+  if (position < keep_last_) {
+    log::Debugf(ctx_, "Keeping %v as it's in the last %d snapshots", state.ID, keep_last_);
     return true;
   }
   if (hasSnapshots(state) || isKeptByName(state)) return true;
@@ -26,7 +26,7 @@ bool Retention::keepsUserState(const State& state, std::int64_t position,
                 state.ID);
     return true;
   }
-  if (state.isSnapshot() && systemSnapshots.contains(snapshotPart(state.ID))) {
+  if (state.isSnapshot() && system_snapshots.contains(snapshotPart(state.ID))) {
     log::Debugf(ctx_, "Keeping as snapshot %v is associated to a system snapshot", state.ID);
     return true;
   }

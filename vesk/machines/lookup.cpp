@@ -27,7 +27,7 @@ std::vector<const State*> matchingStates(const Model& model, std::string_view id
                        [&](const Machine&, const State& state) { consider(state.ID, state); });
     return matches;
   }
-  for (const auto& [machineID, machine] : model.all) {
+  for (const auto& [machine_id, machine] : model.all) {
     const auto states = machine.AllUsersStates.find(user);
     if (states == machine.AllUsersStates.end()) continue;
     for (const auto& [key, state] : states->second) consider(key, *state);

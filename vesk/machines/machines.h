@@ -76,7 +76,7 @@ class Machines {
   /// Unless forced it fails with ErrStateRemovalNeedsConfirmation if that is more than was named.
   /// What the system is running on is never removed.
   Result<> RemoveState(const Context& ctx, const std::string& id, const std::string& user,
-                       bool force, bool dryRun);
+                       bool force, bool dry_run);
 
   /// Removes the states that the retention rules no longer keep, and the homes that nothing uses.
   /// States named by hand go only with `all`. What cannot be removed is logged and left.
@@ -85,11 +85,11 @@ class Machines {
   /// Gives the user a home dataset on the current state, or moves the one that the user has.
   Result<> CreateUserData(const Context& ctx, const std::string& user, const std::string& home);
   Result<> ChangeHomeOnUserData(const Context& ctx, const std::string& home,
-                                const std::string& newHome);
+                                const std::string& new_home);
 
   /// Unlinks the user from the current state. A home that no other state uses is unmounted, and
-  /// with `removeHome` emptied first.
-  Result<> DissociateUser(const Context& ctx, const std::string& user, bool removeHome);
+  /// with `remove_home` emptied first.
+  Result<> DissociateUser(const Context& ctx, const std::string& user, bool remove_home);
 
  private:
   Machines(std::string cmdline, zfs::Zfs z, config::VeskConfig conf, Options options);
@@ -105,8 +105,8 @@ class Machines {
   Result<> transact(const Context& ctx, const std::function<Result<>(zfs::Transaction&)>& work);
 
   Result<std::string> createSnapshot(const Context& ctx, std::string name, const std::string& user);
-  Result<> moveHome(const Context& ctx, const zfs::Dataset& dataset, const std::string& oldHome,
-                    const std::string& newHome);
+  Result<> moveHome(const Context& ctx, const zfs::Dataset& dataset, const std::string& old_home,
+                    const std::string& new_home);
 
   std::string cmdline_;
   zfs::Zfs z_;

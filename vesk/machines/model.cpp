@@ -20,7 +20,7 @@ bool overlaps(const State& doomed, const State& needed) {
 }  // namespace
 
 DatasetList Model::bootedUsersDatasets() const {
-  const State* owner = bootParametersFromCmdline(cmdline).revertUserData ? booted : current;
+  const State* owner = bootParametersFromCmdline(cmdline).revert_user_data ? booted : current;
   return owner->getUsersDatasets();
 }
 

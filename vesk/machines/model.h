@@ -34,7 +34,7 @@ struct Model {
 
   /// What the pointers above point to.
   std::vector<zfs::DatasetRef> records;
-  std::deque<State> userStates;
+  std::deque<State> user_states;
 
   /// The homes that this boot uses: the booted state's own if user data was reverted with it, else
   /// those of the machine's current state. Needs a current machine.

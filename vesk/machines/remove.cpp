@@ -80,17 +80,17 @@ Result<> removeAll(const Context& ctx, zfs::Zfs& z, const StateToDeps& deps) {
     VESK_TRY(Wrap(z.NewNoTransaction(ctx).Destroy(dataset->Name), "Couldn't remove dataset %s: %v",
                   dataset->Name));
   }
-  for (const auto& [state, linkedID] : deps.stateDeps) {
-    VESK_TRY(Wrap(remove(ctx, z, *state, linkedID), "Couldn't remove state %s: %v", state->ID));
+  for (const auto& [state, linked_id] : deps.stateDeps) {
+    VESK_TRY(Wrap(remove(ctx, z, *state, linked_id), "Couldn't remove state %s: %v", state->ID));
   }
   return {};
 }
 
 }  // namespace
 
-Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string_view linkedID) {
-  log::Debugf(ctx, "Removing state %s. linkedStateID: %s\n", state.ID, linkedID);
-  if (!linkedID.empty()) return state.isSnapshot() ? Result<>() : untag(ctx, z, state, linkedID);
+Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string_view linked_id) {
+  log::Debugf(ctx, "Removing state %s. linkedStateID: %s\n", state.ID, linked_id);
+  if (!linked_id.empty()) return state.isSnapshot() ? Result<>() : untag(ctx, z, state, linked_id);
 
   for (const auto& [user, home] : state.Users) VESK_TRY(remove(ctx, z, *home, state.ID));
   for (const auto& [root, group] : state.Datasets) {
@@ -101,7 +101,7 @@ Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string
 }
 
 Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const std::string& user,
-                               bool force, bool dryRun) {
+                               bool force, bool dry_run) {
   const State& state = *VESK_TRY(Wrap(model_.IDToState(ctx, id, user), "Couldn't find state: %v"));
   const StateToDeps deps = getDependencies(z_.NewNoTransaction(ctx), model_, state);
   z_.RefreshMounted();
@@ -115,7 +115,7 @@ Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const 
   if (const std::string text = force ? "" : consequences(state, deps); !text.empty()) {
     return Error(text).WithKind(ErrStateRemovalNeedsConfirmation{text});
   }
-  if (dryRun) {
+  if (dry_run) {
     announce(ctx, deps);
     return {};
   }

@@ -30,17 +30,17 @@ std::string lastUsedText(const State& state, bool current) {
 }
 
 void writeDetails(std::string& out, const State& state, std::string_view indent) {
-  const auto writeDatasets = [&](const State& owner) {
+  const auto write_datasets = [&](const State& owner) {
     for (const auto name : sortedDatasetNames(owner)) out += Translatef("%s\t- %s\n", indent, name);
   };
 
   out += Translatef("%sLast Booted Kernel:\t%s\n", indent, state.root().LastBootedKernel);
   out += Translatef("%sSystem Datasets:\n", indent);
-  writeDatasets(state);
+  write_datasets(state);
   if (!state.Users.empty()) out += Translatef("%sUser Datasets:\n", indent);
   for (const auto& [user, home] : state.Users) {
     out += Translatef("%s\tUser: %s\n", indent, user);
-    writeDatasets(*home);
+    write_datasets(*home);
   }
 }
 
@@ -104,13 +104,13 @@ std::string Machine::Info(bool full) const {
 
 std::string Model::List() const {
   std::string out = Translatef("ID\tVEsk\tLast Used\n") + Translatef("--\t----\t---------\n");
-  const auto writeRow = [&](const Machine& machine) {
+  const auto write_row = [&](const Machine& machine) {
     out += Translatef("%s\t%t\t%s\n", machine.ID, machine.IsVesk,
                       lastUsedText(machine, &machine == current));
   };
-  if (current) writeRow(*current);
+  if (current) write_row(*current);
   for (const auto& [id, machine] : all) {
-    if (&machine != current) writeRow(machine);
+    if (&machine != current) write_row(machine);
   }
   return AlignColumns(out, 2);
 }

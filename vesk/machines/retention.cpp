@@ -12,7 +12,7 @@ Retention::Retention(const Context& ctx, const Model& model, const config::Histo
                      Time now, bool all)
     : ctx_(ctx),
       model_(model),
-      keepLast_(rules.KeepLast),
+      keep_last_(rules.KeepLast),
       all_(all),
       buckets_(computeBuckets(ctx, now, rules)) {
   log::Debugf(ctx, "Collect datasets");
@@ -41,10 +41,10 @@ Retention::States Retention::selectUserStates(int pass) {
   log::Debugf(ctx_, Untranslated("GC User Pass #%d"), pass);
   States selected;
   for (const auto& [id, machine] : model_.all) {
-    std::unordered_set<std::string_view> systemSnapshots;
-    for (const auto& [name, state] : machine.History) systemSnapshots.insert(snapshotPart(name));
+    std::unordered_set<std::string_view> system_snapshots;
+    for (const auto& [name, state] : machine.History) system_snapshots.insert(snapshotPart(name));
     const auto keeps = [&](const State& state, std::int64_t position) {
-      return keepsUserState(state, position, systemSnapshots);
+      return keepsUserState(state, position, system_snapshots);
     };
 
     for (const auto& [user, states] : machine.AllUsersStates) {

@@ -27,7 +27,7 @@ class Retention {
   States selectUserStates(int pass);
 
   /// Later passes leave this state alone.
-  void keep(const State& state) { keepList_.insert(state.ID); }
+  void keep(const State& state) { keep_list_.insert(state.ID); }
 
  private:
   /// Says whether a state is protected, given how many newer ones its list has.
@@ -42,7 +42,7 @@ class Retention {
 
   bool keepsSystemState(const State& state, std::int64_t position) const;
   bool keepsUserState(const State& state, std::int64_t position,
-                      const std::unordered_set<std::string_view>& systemSnapshots) const;
+                      const std::unordered_set<std::string_view>& system_snapshots) const;
   bool hasSnapshots(const State& state) const;
   bool isKeptByName(const State& state) const;
   bool hasClones(const State& state) const;
@@ -50,10 +50,10 @@ class Retention {
 
   const Context& ctx_;
   const Model& model_;
-  std::int64_t keepLast_;
+  std::int64_t keep_last_;
   bool all_;
   std::vector<Bucket> buckets_;
-  std::unordered_set<std::string> keepList_;
+  std::unordered_set<std::string> keep_list_;
 
   /// For each snapshot, its clones that have not been selected.
   std::unordered_map<std::string, std::unordered_set<std::string>> clones_;

@@ -24,7 +24,7 @@ using Combination = std::vector<std::size_t>;
 struct Problem {
   std::vector<std::int64_t> times;
   std::size_t places = 0;
-  std::int64_t protectedSum = 0;
+  std::int64_t protected_sum = 0;
   double samples = 0;
   double middle = 0;
 
@@ -33,7 +33,7 @@ struct Problem {
     for (const auto index : combination) sum += times[index];
     return sum;
   }
-  double mean(std::int64_t sum) const { return static_cast<double>(protectedSum + sum) / samples; }
+  double mean(std::int64_t sum) const { return static_cast<double>(protected_sum + sum) / samples; }
   double distance(std::int64_t sum) const { return std::abs(mean(sum) - middle); }
 };
 
@@ -102,7 +102,8 @@ Solution improveBySwapping(const Problem& problem) {
     spare.erase({times[chosen.back()], chosen.back()});
   }
 
-  const std::int64_t wanted = std::llround(problem.middle * problem.samples) - problem.protectedSum;
+  const std::int64_t wanted =
+      std::llround(problem.middle * problem.samples) - problem.protected_sum;
   std::int64_t sum = problem.sumOf(chosen);
   for (int round = 0; round < kRounds; ++round) {
     for (auto& index : chosen) {
@@ -149,7 +150,7 @@ std::vector<const State*> selectStatesToRemove(const Context& ctx, std::int64_t 
     oldest = std::min(oldest, static_cast<double>(time));
     newest = std::max(newest, static_cast<double>(time));
     if (keep) {
-      problem.protectedSum += time;
+      problem.protected_sum += time;
     } else {
       candidates.push_back(state);
       problem.times.push_back(time);

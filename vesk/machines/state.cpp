@@ -28,8 +28,8 @@ DatasetList State::getDatasetsWithUsers() const {
 }
 
 const State* State::parentSystemState() const {
-  if (!linkedTo) return nullptr;
-  return linkedTo->Users.find(userFromDatasetName(ID))->second == this ? linkedTo : nullptr;
+  if (!linked_to) return nullptr;
+  return linked_to->Users.find(userFromDatasetName(ID))->second == this ? linked_to : nullptr;
 }
 
 bool State::linkedToSystemState() const {

@@ -32,7 +32,7 @@ struct State {
   ByName<const State*> Users;
 
   /// Of a user state: the system state that it was made for, if any.
-  const State* linkedTo = nullptr;
+  const State* linked_to = nullptr;
 
   const zfs::Dataset& root() const { return *root_; }
   bool isSnapshot() const { return ID.contains('@'); }
@@ -48,7 +48,7 @@ struct State {
   /// Both of those, one after the other.
   DatasetList getDatasetsWithUsers() const;
 
-  /// The system state that has this one among its Users. That is `linkedTo`, unless the user has
+  /// The system state that has this one among its Users. That is `linked_to`, unless the user has
   /// two homes there and the other took the place.
   const State* parentSystemState() const;
 

@@ -34,18 +34,18 @@ bool isStillWanted(const Context& ctx, const zfs::Zfs& z, const zfs::Dataset& da
 }
 
 ByName<const zfs::Dataset*> findCandidates(const Context& ctx, const zfs::Zfs& z,
-                                           const Model& model, std::set<std::string>& givenUp) {
+                                           const Model& model, std::set<std::string>& given_up) {
   ByName<const zfs::Dataset*> candidates;
   for (const auto* dataset : model.unmanagedDatasets) {
-    if (dataset->IsSnapshot || givenUp.contains(dataset->Name)) continue;
-    const auto isUsers = dataset->IsUserDataset();
-    if (!isUsers) {
+    if (dataset->IsSnapshot || given_up.contains(dataset->Name)) continue;
+    const auto is_users = dataset->IsUserDataset();
+    if (!is_users) {
       log::Warningf(ctx, "Couldn't determine if %s was a user dataset %v", dataset->Name,
-                    isUsers.error());
+                    is_users.error());
     }
-    if (!isUsers.value_or(false)) continue;
+    if (!is_users.value_or(false)) continue;
     if (isStillWanted(ctx, z, *dataset)) {
-      givenUp.insert(dataset->Name);
+      given_up.insert(dataset->Name);
     } else {
       log::Debugf(ctx, Untranslated("Adding %s to unmanaged user candidate list"), dataset->Name);
       candidates.emplace(dataset->Name, dataset);
@@ -56,12 +56,12 @@ ByName<const zfs::Dataset*> findCandidates(const Context& ctx, const zfs::Zfs& z
 
 void destroyWithDependencies(zfs::NoTransaction& z, const std::string& candidate,
                              const std::vector<zfs::DatasetRef>& dependencies,
-                             std::set<std::string>& givenUp) {
+                             std::set<std::string>& given_up) {
   const auto destroy = [&](const std::string& name) {
     if (const auto destroyed = z.Destroy(name); !destroyed) {
       log::Warningf(z.Context(), "Couldn't destroy user dataset %s (due to %s): %v", name,
                     candidate, destroyed.error());
-      givenUp.insert(name);
+      given_up.insert(name);
     }
   };
   log::Debugf(z.Context(), Untranslated("Trying to destroy %s"), candidate);
@@ -76,10 +76,10 @@ Result<> collectUnmanagedUserDatasets(const Context& ctx, zfs::Zfs& z, const Mod
                                       const std::function<Result<>()>& rescan) {
   auto direct = z.NewNoTransaction(ctx);
   log::Debugf(ctx, "Unmanaged past user datasets GC");
-  std::set<std::string> givenUp;
+  std::set<std::string> given_up;
   for (int pass = 0;;) {
     log::Debugf(ctx, Untranslated("GC Unmanaged user Pass #%d"), pass);
-    const auto candidates = findCandidates(ctx, z, model, givenUp);
+    const auto candidates = findCandidates(ctx, z, model, given_up);
     if (candidates.empty()) return {};
 
     const auto& [name, candidate] = *candidates.begin();
@@ -92,10 +92,10 @@ Result<> collectUnmanagedUserDatasets(const Context& ctx, zfs::Zfs& z, const Mod
       log::Infof(
           ctx, Untranslated("Won’t remove %s: %s is a dependency not listed for auto destruction"),
           name, (*obstacle)->Name);
-      givenUp.insert(name);
+      given_up.insert(name);
       continue;
     }
-    destroyWithDependencies(direct, name, dependencies, givenUp);
+    destroyWithDependencies(direct, name, dependencies, given_up);
     VESK_TRY(rescan());
     ++pass;
   }

@@ -91,41 +91,41 @@ Result<> Machines::CreateUserData(const Context& ctx, const std::string& user,
 }
 
 Result<> Machines::ChangeHomeOnUserData(const Context& ctx, const std::string& home,
-                                        const std::string& newHome) {
+                                        const std::string& new_home) {
   if (!CurrentIsVesk()) return Fail("Current machine isn't Vesk, nothing to modify");
   if (home.empty()) return Fail("can't use empty string for existing home directory");
-  if (newHome.empty()) return Fail("can't use empty string for new home directory");
+  if (new_home.empty()) return Fail("can't use empty string for new home directory");
   VESK_TRY(checkHome(home));
-  VESK_TRY(checkHome(newHome));
+  VESK_TRY(checkHome(new_home));
 
-  log::Infof(ctx, "Reset user dataset path from %q to %q", home, newHome);
+  log::Infof(ctx, "Reset user dataset path from %q to %q", home, new_home);
   logReuseCheck(ctx);
   const zfs::Dataset* dataset = findHome(*model_.current, home).first;
   if (!dataset) return Fail("didn't find any existing dataset matching %q", home);
-  return moveHome(ctx, *dataset, home, newHome);
+  return moveHome(ctx, *dataset, home, new_home);
 }
 
 Result<> Machines::moveHome(const Context& ctx, const zfs::Dataset& dataset,
-                            const std::string& oldHome, const std::string& newHome) {
+                            const std::string& old_home, const std::string& new_home) {
   log::Infof(ctx, "Reusing %q as matching user name or old mountpoint", dataset.Name);
   struct stat old{};
-  const bool ownedByUser = stat(oldHome.c_str(), &old) == 0 && old.st_uid != 0;
+  const bool owned_by_user = stat(old_home.c_str(), &old) == 0 && old.st_uid != 0;
 
   VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) {
-    return Wrap(transaction.SetProperty(zfs::kMountpointProp, newHome, dataset.Name),
-                "couldn't set new home %q to %q: ", newHome, dataset.Name);
+    return Wrap(transaction.SetProperty(zfs::kMountpointProp, new_home, dataset.Name),
+                "couldn't set new home %q to %q: ", new_home, dataset.Name);
   }));
 
   // ZFS has made the directory beneath the mount, and has made it root's.
-  if (ownedByUser && mounter_->Unmount(newHome)) {
-    if (chown(newHome.c_str(), old.st_uid, old.st_gid) != 0) {
-      log::Warningf(ctx, "Couldn't restore permission on new home directory %s: %v", newHome,
+  if (owned_by_user && mounter_->Unmount(new_home)) {
+    if (chown(new_home.c_str(), old.st_uid, old.st_gid) != 0) {
+      log::Warningf(ctx, "Couldn't restore permission on new home directory %s: %v", new_home,
                     SystemError(errno));
     }
-    mountHome(ctx, *mounter_, dataset.Name, newHome);
+    mountHome(ctx, *mounter_, dataset.Name, new_home);
   }
-  if (!oldHome.empty() && rmdir(oldHome.c_str()) != 0) {
-    log::Warningf(ctx, "couldn't cleanup %s directory: %v", oldHome, SystemError(errno));
+  if (!old_home.empty() && rmdir(old_home.c_str()) != 0) {
+    log::Warningf(ctx, "couldn't cleanup %s directory: %v", old_home, SystemError(errno));
   }
   return Refresh(ctx);
 }

@@ -23,11 +23,11 @@ class Life : public RunningSystem {
   std::pair<std::vector<int>, std::vector<int>> census() const {
     constexpr std::array kOldestDay = {1, 2, 3, 4, 5, 6, 7, 14, 21, 28, 35, 9999};
     constexpr std::array kSamples = {9999, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
-    std::map<Time, std::string, std::greater<>> newestFirst;
-    for (const auto& [id, state] : model().current->History) newestFirst[state.LastUsed()] = id;
+    std::map<Time, std::string, std::greater<>> newest_first;
+    for (const auto& [id, state] : model().current->History) newest_first[state.LastUsed()] = id;
 
     std::vector<int> present(kSamples.size()), promised(kSamples.size());
-    for (int position = 0; const auto& [time, id] : newestFirst) {
+    for (int position = 0; const auto& [time, id] : newest_first) {
       const auto age = now() / kDay - unixSeconds(time) / kDay;
       const auto bucket = std::ranges::lower_bound(kOldestDay, age) - kOldestDay.begin();
       ++present[bucket];
@@ -85,7 +85,7 @@ history:
     - {name: PreviousMonth, buckets: 4, bucketlength: 7, samplesperbucket: 1}
 )");
   must(machines->Reload(ctx));
-  std::vector<int> everFilled(12);
+  std::vector<int> ever_filled(12);
   for (int day = 0; day < 365; ++day) {
     // Some days are busy, and for half of every other month nothing is collected.
     const int saves = day % 45 == 0 ? 24 : 1;
@@ -97,9 +97,9 @@ history:
     const auto promised = census().second;
     must(machines->GC({}, false));
     ASSERT_EQ(census().first, promised) << "day " << day;
-    for (std::size_t i = 0; i < promised.size(); ++i) everFilled[i] += promised[i];
+    for (std::size_t i = 0; i < promised.size(); ++i) ever_filled[i] += promised[i];
   }
-  EXPECT_THAT(everFilled, Not(Contains(0)));
+  EXPECT_THAT(ever_filled, Not(Contains(0)));
 
   // Every state that is left is whole, and nothing is left of the others.
   EXPECT_THAT(history(), Contains(kA + "@upgraded"));

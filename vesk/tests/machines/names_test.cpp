@@ -79,12 +79,12 @@ TEST(Cmdline, GivesTheLastRootAndTheFirstKernel) {
       " BOOT_IMAGE=/BOOT/os@/vmlinuz-6.1.0 root=ZFS=p/a@s\tvesk-revert=userdata BOOT_IMAGE=/other "
       "root=ZFS=p/b\n";
   EXPECT_EQ(bootParametersFromCmdline(cmdline).root, "p/b");
-  EXPECT_TRUE(bootParametersFromCmdline(cmdline).revertUserData);
+  EXPECT_TRUE(bootParametersFromCmdline(cmdline).revert_user_data);
   EXPECT_EQ(kernelFromCmdline(cmdline), "vmlinuz-6.1.0");
   EXPECT_FALSE(hasBootedOnSnapshot(cmdline));
 
   EXPECT_FALSE(
-      bootParametersFromCmdline("vesk-revert=userdata2 vesk-revert=USERDATA").revertUserData);
+      bootParametersFromCmdline("vesk-revert=userdata2 vesk-revert=USERDATA").revert_user_data);
   EXPECT_EQ(bootParametersFromCmdline("root=ZFS=p/a root=ZFS=").root, "");
   EXPECT_EQ(kernelFromCmdline("BOOT_IMAGE="), ".");
   EXPECT_EQ(kernelFromCmdline("quiet"), "");

@@ -30,10 +30,10 @@ Facts factsOf(const Model& model) {
       for (const auto& [key, state] : states) facts.insert(fact(id, "user", state->ID));
     }
   }
-  for (const State& state : model.userStates) {
-    if (!state.linkedTo) continue;
+  for (const State& state : model.user_states) {
+    if (!state.linked_to) continue;
     for (const auto* d : state.getDatasets())
-      facts.insert(fact(state.linkedTo->ID, state.ID, d->Name));
+      facts.insert(fact(state.linked_to->ID, state.ID, d->Name));
   }
   for (const auto* d : model.allUsersDatasets) facts.insert("used " + d->Name);
   for (const auto* d : model.allPersistentDatasets) facts.insert("persistent " + d->Name);

@@ -72,12 +72,12 @@ class RandomUse : public RunningSystem, public testing::WithParamInterface<unsig
     });
     const std::string id = pick(ids);
     const bool force = chance(60);
-    const bool dryRun = chance(20);
+    const bool dry_run = chance(20);
     const std::string before = sim.dump();
     const auto result =
-        attempt("remove " + id + (force ? " force" : "") + (dryRun ? " dry" : ""),
-                [&](auto& c) { return machines->RemoveState(c, id, user, force, dryRun); });
-    if (dryRun || outcome(result) == kRefusal ||
+        attempt("remove " + id + (force ? " force" : "") + (dry_run ? " dry" : ""),
+                [&](auto& c) { return machines->RemoveState(c, id, user, force, dry_run); });
+    if (dry_run || outcome(result) == kRefusal ||
         (!result && result.error().Is<ErrStateRemovalNeedsConfirmation>())) {
       EXPECT_EQ(sim.dump(), before);
     }
@@ -90,7 +90,7 @@ class RandomUse : public RunningSystem, public testing::WithParamInterface<unsig
       if (!all && state.ID.contains("@named_")) append(named, state.getDatasets());
     };
     forEachSystemState(model(), [&](auto&, const State& state) { note(state); });
-    for (const State& state : model().userStates) note(state);
+    for (const State& state : model().user_states) note(state);
 
     const Names names = namesOf(named);
     std::ignore =

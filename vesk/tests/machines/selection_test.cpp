@@ -105,10 +105,10 @@ Names describe(const std::vector<Bucket>& buckets) {
 
 TEST(Buckets, CountWholeDaysBackFromLocalMidnight) {
   setTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
-  const Time noonAfterTheClocksChanged(std::chrono::seconds(1'711'879'200));
+  const Time noon_after_the_clocks_changed(std::chrono::seconds(1'711'879'200));
   const config::HistoryRules rules{
       .GCStartAfter = 1, .GCRules = {{"day", 1, 1, 3}, {"none", 0, 5, 9}, {"weeks", 2, 7, 1}}};
-  EXPECT_THAT(describe(computeBuckets({}, noonAfterTheClocksChanged, rules)),
+  EXPECT_THAT(describe(computeBuckets({}, noon_after_the_clocks_changed, rules)),
               ElementsAre("start: 2024-03-30 00:00:00 end:2024-03-31 12:00:00 samples: -1",
                           "start: 2024-03-29 00:00:00 end:2024-03-30 00:00:00 samples: 3",
                           "start: 2024-03-22 00:00:00 end:2024-03-29 00:00:00 samples: 1",
