@@ -100,7 +100,8 @@ BUILDS = {
 @pytest.mark.parametrize("script, btf, order", BUILDS.values(), ids=BUILDS)
 def test_fills_the_section_and_nothing_else(script, btf, order):
     run("sh", "-ec", script, SAMPLE)
-    slots = [id_of(btf, *slot) for slot in re.findall(r"SLOT\((\w+), (\w+), \d", SAMPLE.read_text())]
+    wanted = re.findall(r"SLOT\((\w+), (\w+), \d", SAMPLE.read_text())
+    slots = [id_of(btf, kind, name) for kind, name in wanted]
     assert slots[6:] != sorted(slots[6:])
     expected = bytearray(contents())
     filled = [0x01020304, *slots[:6], 4, *sorted(slots[6:])]

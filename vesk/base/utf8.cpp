@@ -37,10 +37,10 @@ std::string ToValidUtf8(std::string_view text) {
   valid.reserve(text.size());
   for (;;) {
     // A dump is many megabytes of ASCII, which is copied in one piece.
-    const char* end = text.data();
-    for (const char* last = end + text.size(); end != last && (*end & 0x80) == 0;) ++end;
-    valid.append(text.data(), end);
-    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    std::size_t ascii = 0;
+    while (ascii < text.size() && (text[ascii] & 0x80) == 0) ++ascii;
+    valid += text.substr(0, ascii);
+    text.remove_prefix(ascii);
     if (text.empty()) return valid;
 
     const auto point = FirstCodePoint(text);
