@@ -43,8 +43,8 @@ function(add_system_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FILE" "WITH;SANITIZERS")
   set(arg_SANDBOX ON)
   choose_launcher()
-  add_test(NAME ${name}
-    COMMAND ${launcher} /usr/bin/python3 -m pytest ${CMAKE_CURRENT_SOURCE_DIR}/${arg_FILE})
+  file(RELATIVE_PATH test ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${arg_FILE})
+  add_test(NAME ${name} COMMAND ${launcher} /usr/bin/python3 -m pytest ${test})
   set_tests_properties(${name} PROPERTIES LABELS "system;${arg_SANITIZERS}" TIMEOUT 600)
 endfunction()
 

@@ -1,10 +1,11 @@
 """What `cmake --install` lays down, judged by the platform's own validators."""
 
+import re
 import shutil
 from pathlib import Path
 
 import pytest
-from rig import BUILD_DIR, SOURCE_DIR, run
+from rig import BUILD_DIR, run
 
 INSTALLED = [Path(line) for line in (BUILD_DIR / "install_manifest.txt").read_text().splitlines()]
 
@@ -37,6 +38,8 @@ def test_settings_schemas_compile_strictly(tmp_path):
 
 
 def test_programs_are_hardened_and_hold_nothing_of_the_build():
+    cache = (BUILD_DIR / "CMakeCache.txt").read_bytes()
+    checkout = re.search(rb"CMAKE_HOME_DIRECTORY:\w+=(.*)", cache)[1]
     for file in INSTALLED:
         if not file.read_bytes().startswith(b"\x7fELF"):
             continue
@@ -44,7 +47,7 @@ def test_programs_are_hardened_and_hold_nothing_of_the_build():
         for mark in ["Flags: NOW PIE", "GNU_RELRO", "__stack_chk_fail"]:
             assert mark in headers, (file, mark)
         assert "RWE" not in headers and "RUNPATH" not in headers, file
-        assert bytes(SOURCE_DIR) + b"/" not in file.read_bytes(), file
+        assert checkout + b"/" not in file.read_bytes(), file
 
 
 def test_nothing_of_the_test_rig_is_installed():

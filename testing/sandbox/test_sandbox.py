@@ -31,6 +31,11 @@ def test_only_a_shared_folder_changes_outside(tmp_path):
     assert [file for file in files if file.exists()] == [tmp_path / name]
 
 
+def test_the_checkout_stays_in_sight_of_a_test_that_mounts_over_it():
+    done = sandbox(f'mount -t tmpfs none "{SOURCE_DIR}"; ls "$SOURCE_DIR/dev" "$BUILD_DIR/testing"')
+    assert done.returncode == 0, done.stderr
+
+
 def test_polkit_tells_the_users_apart():
     done = sandbox("""
         cat >/usr/share/polkit-1/actions/example.probe.policy <<'XML'
