@@ -120,6 +120,18 @@ TEST(Dummy, CleansUpAfterEachFailedAllocation) {
     if (!failing.fired()) break;
   }
   EXPECT_EQ(failures, 9);
+
+  const host::Module dummy("dummy", {{"numdummies", 0}});
+  const host::LeakCheck leaks;
+  for (failures = 0;; ++failures) {
+    const host::FailingAllocation failing(failures + 1);
+    const int error = net::create_link("dummy", "extra");
+    ASSERT_EQ(error, failing.fired() ? -ENOMEM : 0);
+    ASSERT_EQ(device_names(), failing.fired() ? Names{} : Names{"extra"});
+    if (!failing.fired()) break;
+    leaks.check();
+  }
+  EXPECT_EQ(failures, 3);
 }
 
 TEST(Dummy, LeavesALinkKindOfTheSameNameAlone) {
