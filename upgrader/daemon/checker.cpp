@@ -119,6 +119,9 @@ Task<> Checker::simulate_applications() {
 
 void Checker::process_repos() {
   begin_step("Processing Apt Repos");
+  // A check that was killed left its backups. Until they are back, the lists that they replace
+  // look as if they had moved already, and what the move switches off would go unreported.
+  apt::restore_repos(kBackupSuffix);
   removed_source_entries_ =
       apt::process_repos(version_codename_, instructions_.distro_codename, kBackupSuffix);
   complete_step();

@@ -92,6 +92,9 @@ def test_the_next_check_puts_back_what_a_killed_one_left(daemon):
     assert "vendal" in Path("/etc/apt/sources.list").read_text()
 
     (APT_SERVICE / "release").touch()
-    assert daemon.check(WITHOUT_APPLICATIONS)[0] == "ChecksPassed"
+    name, *_, sources = daemon.check(WITHOUT_APPLICATIONS)
+    assert name == "ChecksPassed"
+    # What the move switches off is told as if nothing had been left.
+    assert sources == ["deb http://deb.vendor.example/apt vendal main,contrib"]
     after = snapshot("/etc/apt/sources.list.d"), Path("/etc/apt/sources.list").read_text()
     assert after == before
