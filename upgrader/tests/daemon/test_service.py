@@ -75,11 +75,12 @@ def test_a_second_caller_is_turned_away_and_the_daemon_outlasts_its_operation(da
     assert f"Could not acquire name: {NAME}" in rival.stderr
     assert process.exists() and not daemon.receive()
 
-    released = time.monotonic()
     (APT_SERVICE / "release").touch()
     assert daemon.outcome()[0] == "ChecksPassed"
-    wait_for(lambda: not process.exists(), "the daemon's end")
-    assert time.monotonic() - released > 4.5
+    ended = time.monotonic()
+    # Five seconds after the operation, neither at once nor a minute later.
+    wait_for(lambda: not process.exists(), "the daemon's end", seconds=15)
+    assert time.monotonic() - ended > 4.5
 
 
 def test_without_polkit_a_call_is_refused_and_without_a_bus_the_daemon_ends(tmp_path):
