@@ -39,7 +39,8 @@ class BootDatasets {
 
   /// A boot snapshot stays behind on another boot dataset when only the root was promoted. Call
   /// this once every state has its own: a state destroys what it takes when it is removed, so it
-  /// takes nothing that is another state's, nor from the boot dataset of another machine.
+  /// takes nothing that is another state's, nor from the boot dataset of another machine, and what
+  /// it takes is no other state's to take.
   void attachStray(const Machine& machine, State& state) {
     for (const auto position : by_snapshot_name_[snapshotPart(state.ID)]) {
       const std::string& name = boot_[position]->Name;
@@ -47,6 +48,7 @@ class BootDatasets {
       if (owners_.contains(name)) continue;
       if (filesystem != owners_.end() && filesystem->second != &machine) continue;
       attach(state, position, boot_.size());
+      for (const auto* dataset : state.Datasets.at(name)) owners_.emplace(dataset->Name, &machine);
       return;
     }
   }

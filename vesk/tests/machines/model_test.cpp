@@ -98,6 +98,11 @@ TEST_F(OneMachine, SharesNoBootSnapshotWithAnotherMachine) {
   addClone();
   layout_.add("rpool/ROOT/os_a@s4", "/");
   layout_.add("bpool/BOOT/os_b@s4", "/boot");
+  // Removing either state would destroy what it took.
+  for (const std::string name : {"rpool/ROOT/os_a@s5", "rpool/ROOT/os_b@s5"}) layout_.add(name, "/");
+  for (const std::string name : {"os_x", "os_x@s5", "os_x/grub@s5"}) {
+    layout_.add("bpool/BOOT/" + name, "/boot");
+  }
 
   const Model model = layout_.build();
   const auto groups = [&](const std::string& machine, const std::string& snapshot) {
@@ -110,6 +115,9 @@ TEST_F(OneMachine, SharesNoBootSnapshotWithAnotherMachine) {
   EXPECT_THAT(groups("os_a", "@s2"), ElementsAre("rpool/ROOT/os_a@s2"));
   EXPECT_THAT(groups("os_a", "@s3"), ElementsAre("rpool/ROOT/os_a@s3"));
   EXPECT_THAT(groups("os_a", "@s4"), ElementsAre("bpool/BOOT/os_b@s4", "rpool/ROOT/os_a@s4"));
+  EXPECT_THAT(groups("os_a", "@s5"), ElementsAre("bpool/BOOT/os_x@s5", "rpool/ROOT/os_a@s5"));
+  EXPECT_THAT(keysOf(model.all.at("rpool/ROOT/os_a").History.at("rpool/ROOT/os_b@s5").Datasets),
+              ElementsAre("rpool/ROOT/os_b@s5"));
 }
 
 TEST_F(OneMachine, SetsAsideWhatFitsNowhere) {
