@@ -99,7 +99,9 @@ TEST_F(OneMachine, SharesNoBootSnapshotWithAnotherMachine) {
   layout_.add("rpool/ROOT/os_a@s4", "/");
   layout_.add("bpool/BOOT/os_b@s4", "/boot");
   // Removing either state would destroy what it took.
-  for (const std::string name : {"rpool/ROOT/os_a@s5", "rpool/ROOT/os_b@s5"}) layout_.add(name, "/");
+  for (const std::string name : {"rpool/ROOT/os_a@s5", "rpool/ROOT/os_b@s5"}) {
+    layout_.add(name, "/");
+  }
   for (const std::string name : {"os_x", "os_x@s5", "os_x/grub@s5"}) {
     layout_.add("bpool/BOOT/" + name, "/boot");
   }
