@@ -5,7 +5,10 @@ python3-dbusmock stands in for UPower, logind, the session managers and the file
 
 import contextlib
 import json
+import os
+import re
 from dataclasses import dataclass
+from pathlib import Path
 
 from desktop import LOOK_INTERVAL, SYSTEM_BUS, Session, call, connect
 from gi.repository import GLib
@@ -99,9 +102,10 @@ class Upgrader:
         self.header_bar, self.view = self.window.children
 
     def see(self, text):
-        """Waits until the view has this label."""
+        """Waits until the view has this label, and photographs the window."""
         wait_for(lambda: text in self.texts(), lambda: f"{text!r} among {self.texts()}",
                  seconds=240, every=LOOK_INTERVAL)
+        self.session.photograph(text, self.window)
 
     def widgets(self, role):
         """Those of the view, including what would have to be scrolled to."""
@@ -143,6 +147,7 @@ class Upgrader:
 class UpgraderSession(Session):
     def __init__(self, user="alice", desktop="GNOME", **options):
         super().__init__(user, desktop, **options)
+        self._photographs = 0
         self.write("gtk-3.0/settings.ini",
                    "[Settings]\ngtk-enable-animations=false\ngtk-font-name=Cantarell 11\n")
 
@@ -154,3 +159,13 @@ class UpgraderSession(Session):
 
     def open_upgrader(self, **environment):
         return Upgrader(self, self.start_upgrader(**environment))
+
+    def photograph(self, what, widget):
+        """Leaves a picture of the widget in the folder UPGRADER_SCREENSHOTS, if that is set."""
+        folder = os.environ.get("UPGRADER_SCREENSHOTS")
+        if not folder:
+            return
+        test = os.environ.get("PYTEST_CURRENT_TEST", "").split("::")[-1].split(" ")[0]
+        self._photographs += 1
+        name = re.sub(r"\W+", "-", f"{test} {self._photographs} {what}").strip("-")
+        self.screenshot(Path(folder, f"{name[:100]}.png"), widget)

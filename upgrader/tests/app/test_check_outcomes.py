@@ -14,7 +14,9 @@ print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text())"""
 
 def report_text(upgrader):
     upgrader.view.find("Content of the report").activate()
-    return upgrader.view.find(role="text").text
+    text = upgrader.view.find(role="text").text
+    upgrader.session.photograph("report", upgrader.window)
+    return text
 
 
 def test_the_log_leaves_the_machine_only_by_the_report_button(session, web):

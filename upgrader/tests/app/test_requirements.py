@@ -92,6 +92,7 @@ def answer_trash_dialog(upgrader, answer):
     upgrader.press("Empty Trash…")
     dialog = upgrader.session.find(role="alert")
     dialog.find("Empty all items from Trash?")
+    upgrader.session.photograph("trash dialog", dialog)
     dialog.find(answer, "push button").click()
     upgrader.session.screen.wait_gone(role="alert")
 
@@ -123,6 +124,7 @@ def test_a_full_home_offers_the_analyser_and_the_trash(session, install_applicat
         session.run("mkdir", "-p", TRASH / "folder/inner")
         upgrader = session.open_upgrader()
         upgrader.choose(CAMPUS)
+        upgrader.see(ACTION_REQUIRED)
         upgrader.press("Open Disk Usage Analyzer")
         analyser_started()
 
