@@ -1,6 +1,9 @@
 #include "upgrader/app/backend/end_session.h"
 
+#include <glibmm/error.h>
+
 #include "upgrader/app/backend/bus_object.h"
+#include "upgrader/common/log.h"
 
 namespace upgrader::backend::end_session {
 namespace {
@@ -20,16 +23,37 @@ constexpr BusObject kLogind{G_BUS_TYPE_SYSTEM, "org.freedesktop.login1", "/org/f
 
 constexpr std::uint32_t kGnomeLogoutWithConfirmation = 0;
 
+struct SessionManagers {
+  bool gnome = false;
+  bool xfce = false;
+};
+
 bool is_running(const BusObject& manager) {
-  return reply_value<bool>(kBus.call_or_warn("NameHasOwner", pack(std::string(manager.name))));
+  return reply_value<bool>(kBus.call("NameHasOwner", pack(std::string(manager.name))));
+}
+
+// Asked once: a session manager does not come or go within a session. A failed question leaves
+// the rest unasked, and so logind is the way.
+const SessionManagers& session_managers() {
+  static const SessionManagers found = [] {
+    SessionManagers managers;
+    try {
+      managers.gnome = is_running(kGnome);
+      managers.xfce = is_running(kXfce);
+    } catch (const Glib::Error& error) {
+      common::log_warning(error);
+    }
+    return managers;
+  }();
+  return found;
 }
 
 }  // namespace
 
 void log_out() {
-  if (is_running(kGnome)) {
+  if (session_managers().gnome) {
     kGnome.call_or_warn("Logout", pack(kGnomeLogoutWithConfirmation));
-  } else if (is_running(kXfce)) {
+  } else if (session_managers().xfce) {
     kXfce.call_or_warn("Logout", pack(/*show_dialog*/ true, /*allow_save*/ true));
   } else {
     kLogindUser.call_or_warn("Terminate");
@@ -37,9 +61,9 @@ void log_out() {
 }
 
 void restart() {
-  if (is_running(kGnome)) {
+  if (session_managers().gnome) {
     kGnome.call_or_warn("Reboot");
-  } else if (is_running(kXfce)) {
+  } else if (session_managers().xfce) {
     kXfce.call_or_warn("Restart", pack(/*allow_save*/ false));
   } else {
     kLogind.call_or_warn("Reboot", pack(/*interactive*/ true));
