@@ -1,5 +1,7 @@
 """How a requirements check fails, and what is reported of it."""
 
+from pathlib import Path
+
 from desktop import SYSTEM_BUS, connect
 from gi.repository import GLib
 from rig import wait_for
@@ -12,6 +14,20 @@ from gi.repository import Gdk, Gtk
 print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text())"""
 
 
+def install_browser(session):
+    """Makes the session's browser a program that notes the address that it is given."""
+    opened = Path("/tmp/opened")
+    browser = Path("/usr/local/bin/browser")
+    browser.write_text(f'#!/bin/sh\necho "$1" >{opened}\n')
+    browser.chmod(0o755)
+    Path("/usr/share/applications/browser.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Browser\nExec=browser %u\n"
+        "MimeType=x-scheme-handler/https;\n")
+    session.write("mimeapps.list",
+                  "[Default Applications]\nx-scheme-handler/https=browser.desktop\n")
+    return lambda: wait_for(opened.exists, "the browser") and opened.read_text().strip()
+
+
 def report_text(upgrader):
     upgrader.view.find("Content of the report").activate()
     text = upgrader.view.find(role="text").text
@@ -20,6 +36,7 @@ def report_text(upgrader):
 
 
 def test_the_log_leaves_the_machine_only_by_the_report_button(session, web):
+    opened = install_browser(session)
     web.instructions = UNWRITABLE
     upgrader = checked(session, INTERNAL_ERROR)
     log = last_log().read_text()
@@ -29,6 +46,8 @@ def test_the_log_leaves_the_machine_only_by_the_report_button(session, web):
     wait_for(lambda: session.run("/usr/bin/python3", "-c", PRINT_CLIPBOARD) == log.strip(),
              "the log on the clipboard")
     assert upgrader.buttons() == ["Check Again", SEND, "Copy", "Privacy Policy"]
+    upgrader.press("Privacy Policy")
+    assert opened() == "https://www.tirel.example/legal/privacy/"
     upgrader.ask_to_close()
     upgrader.program.wait()
     assert web.reports == [("attempt-1", "error", "")]
