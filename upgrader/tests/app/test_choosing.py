@@ -86,3 +86,10 @@ def test_a_daemon_that_dies_in_the_updates_check_is_an_error(session, web, daemo
     upgrader.see(GENERAL_ERROR)
     assert upgrader.title() == ["Error"]
     assert not web.requests
+
+
+def test_a_silent_web_service_is_given_up(session, web):
+    web.answering.clear()
+    upgrader = session.open_upgrader()
+    upgrader.see(GENERAL_ERROR)
+    assert "Socket I/O timed out" in upgrader.program.output
