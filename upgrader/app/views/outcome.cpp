@@ -10,6 +10,8 @@
 #include "upgrader/app/widgets/images.h"
 #include "upgrader/app/widgets/labels.h"
 #include "upgrader/app/widgets/text_panel.h"
+#include "upgrader/common/error.h"
+#include "upgrader/common/log.h"
 #include "upgrader/distribution/hosts.h"
 
 namespace upgrader::views {
@@ -40,9 +42,26 @@ Gtk::Widget& report_area(const ustring& text) {
   return expander;
 }
 
+// The toolkit's own way names the window to the browser, and loses that name on X11.
+bool open_in_browser(const ustring& address) {
+  try {
+    common::checked(gtk_show_uri_on_window, nullptr, address.c_str(), GDK_CURRENT_TIME);
+  } catch (const Glib::Error& error) {
+    common::log_warning(error);
+  }
+  return true;
+}
+
 Gtk::Widget& privacy_link() {
   const ustring address = ustring("https://") + distribution::kWebSiteHost + "/legal/privacy/";
-  return *Gtk::make_managed<Gtk::LinkButton>(address, _("Privacy Policy"));
+  auto& link = *Gtk::make_managed<Gtk::LinkButton>(address, _("Privacy Policy"));
+  link.signal_activate_link().connect(
+      [&link, address] {
+        link.set_visited();
+        return open_in_browser(address);
+      },
+      false);
+  return link;
 }
 
 }  // namespace
