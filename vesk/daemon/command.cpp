@@ -5,9 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string_view>
 
 #include "vesk/base/file.h"
 #include "vesk/i18n/messages.h"
@@ -55,13 +59,33 @@ class Spawner {
   posix_spawnattr_t attributes_{};
 };
 
+/// How much of the output read so far to pass on: all but a character that the next read ends.
+std::size_t wholeCharacters(std::string_view text) {
+  // A character has at most 4 bytes, so only the last 3 can begin one that is cut.
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+    const int ones = std::countl_one(static_cast<unsigned char>(text[text.size() - back]));
+    if (ones == 1) continue;  // Within a character.
+    const auto length = static_cast<std::size_t>(ones >= 2 && ones <= 4 ? ones : 1);
+    return length > back ? text.size() - back : text.size();
+  }
+  return text.size();
+}
+
+/// Passes on the output as it comes, but never half a character: each piece becomes a log line,
+/// which is made valid UTF-8 on its own.
 void forward(int pipe, const CommandOutput& output) {
   std::array<char, 32 << 10> buffer{};
+  std::size_t kept = 0;
   for (;;) {
-    const ssize_t size = TEMP_FAILURE_RETRY(read(pipe, buffer.data(), buffer.size()));
-    if (size <= 0) return;
-    output({buffer.data(), static_cast<std::size_t>(size)});
+    const ssize_t size = TEMP_FAILURE_RETRY(read(pipe, buffer.data() + kept, buffer.size() - kept));
+    if (size <= 0) break;
+    const std::string_view text(buffer.data(), kept + static_cast<std::size_t>(size));
+    const std::size_t whole = wholeCharacters(text);
+    if (whole > 0) output(text.substr(0, whole));
+    kept = text.size() - whole;
+    std::memmove(buffer.data(), buffer.data() + whole, kept);
   }
+  if (kept > 0) output({buffer.data(), kept});
 }
 
 Result<> waitFor(pid_t child) {

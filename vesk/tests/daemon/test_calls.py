@@ -85,6 +85,13 @@ def test_update_grub_inherits_no_socket_and_may_print_anything(root):
     assert "caf\ufffd 100%s" in log and "pipe:" in log and "socket:" not in log
 
 
+def test_a_character_of_update_grubs_output_is_never_cut_in_two(root):
+    # One write, so that the daemon's first read of it ends within the "é".
+    set_update_grub("""python3 -c 'import os; os.write(1, b" " * 32767 + "\\u00e9\\n".encode())'""")
+    log = root.call("UpdateBootMenu", level="debug").log
+    assert "é" in log and "\ufffd" not in log
+
+
 def test_scripts_leave_an_unmanaged_machine_alone():
     sim("inherit", SYSTEM, "com.morvex.vesk:bootfs")
     with Client("root") as root:
