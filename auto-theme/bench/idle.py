@@ -1,0 +1,116 @@
+"""What the theme program and the location agent cost while nothing happens.
+
+Both run in an XFCE session with the real GeoClue, dconf and xfconfd, after each has done its work
+once. A wake-up is a burst of context switches of any of the process's threads.
+"""
+
+import contextlib
+import time
+from pathlib import Path
+
+import desktop
+import geoclue
+from gi.repository import GLib
+from rig import SOURCE_DIR, wait_for
+
+AGENT, THEME = "tirel-agent-geoclue2", "tirel-auto-theme"
+AGENT_SCHEMA = "com.tirel.desktop.agent-geoclue2"
+MAPS = "org.example.Maps"
+XFCONF = [("xfwm4", "/general/theme"), ("xsettings", "/Net/ThemeName"),
+          ("xsettings", "/Net/IconThemeName")]
+WRITES = "member=Change\n", "member=SetProperty\n"
+SAMPLE_SECONDS = 0.05
+QUIET_SECONDS = 15
+REST_TRIES = 8
+MINUTES = 2.1  # The theme program's minute timer turns twice.
+
+
+def report(figure, value, limit, unit):
+    print(f"figure\t{figure}\t{value:.2f}\t{limit:g}\t{unit}", flush=True)
+
+
+def switches(pid):
+    """The context switches of each thread of the process, by thread."""
+    counts = {}
+    for status in Path(f"/proc/{pid}/task").glob("*/status"):
+        with contextlib.suppress(FileNotFoundError):  # The thread has ended.
+            fields = dict(line.split(":", 1) for line in status.read_text().splitlines())
+            counts[status.parent.name] = (int(fields["voluntary_ctxt_switches"]) +
+                                          int(fields["nonvoluntary_ctxt_switches"]))
+    return counts
+
+
+def wake_ups(programs, seconds):
+    """How often each program woke within `seconds`. Samples that change in a row count once."""
+    pids = [program.process.pid for program in programs]
+    last = {pid: switches(pid) for pid in pids}
+    awake = dict.fromkeys(pids, False)
+    woke = dict.fromkeys(pids, 0)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(SAMPLE_SECONDS)
+        for pid in pids:
+            now = switches(pid)
+            changed = now != last[pid]
+            woke[pid] += changed and not awake[pid]
+            awake[pid], last[pid] = changed, now
+    return [woke[pid] for pid in pids]
+
+
+def answer(session, button):
+    maps = geoclue.start_confined(session, MAPS, SOURCE_DIR / "testing/geoclue/client", MAPS, 4)
+    session.find(button).click()
+    session.screen.wait_gone("Location Dialog")
+    return maps
+
+
+def repeated_answers_written(session, traffic):
+    """Denies a request twice and then allows it: only the first and the last answer are news."""
+    Path(f"/usr/share/applications/{MAPS}.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Maps\nExec=true\n")
+    for _ in range(2):
+        assert answer(session, "Deny").wait() == 1
+    maps = answer(session, "Allow")
+    maps.wait_for_output("position")
+    maps.stop()
+    wait_for(lambda: session.setting(AGENT_SCHEMA, "remembered-apps") == {MAPS: (True, 4)},
+             "the answer")
+    return traffic.count(f'string "/{AGENT_SCHEMA.replace(".", "/")}/remembered-apps"') - 2
+
+
+def main():
+    geoclue.stop()
+    with (desktop.Session(desktop="XFCE") as session,
+          desktop.Traffic(session.bus_address, Path(session.environment["XDG_RUNTIME_DIR"],
+                                                    "traffic.log")) as traffic):
+        for key, value in ("enabled", "true"), ("day-theme", "Day"), ("night-theme", "Night"):
+            session.set_setting("com.tirel.desktop.auto-theme", key, value)
+        for channel, name in XFCONF:
+            session.set_xfconf(channel, name, GLib.Variant("s", ""))
+
+        debug = {"G_MESSAGES_DEBUG": f"{AGENT} {THEME}"}
+        agent = session.start(AGENT, env=debug)
+        agent.wait_for_output("Adding agent…")
+        theme = session.start(THEME, env=debug)
+        theme.wait_for_output("got geoclue latitude")
+        wait_for(lambda: session.xfconf(*XFCONF[-1]) != "", "the theme")
+        written_again = repeated_answers_written(session, traffic)
+
+        # Whatever has not come to rest by then is the idle cost, and is measured as such.
+        for _ in range(REST_TRIES):
+            if wake_ups([agent, theme], QUIET_SECONDS) == [0, 0]:
+                break
+        decisions = theme.output.count("fractional day")
+        writes = [traffic.count(write) for write in WRITES]
+        agent_wakes, theme_wakes = wake_ups([agent, theme], MINUTES * 60)
+        assert theme.output.count("fractional day") - decisions == 2, theme.output
+        writes = [traffic.count(write) - before for write, before in zip(WRITES, writes)]
+
+        report(f"{THEME}: wake-ups a minute, idle", theme_wakes / MINUTES, 1, "")
+        report(f"{AGENT}: wake-ups a minute, idle", agent_wakes / MINUTES, 0, "")
+        report(f"{THEME}: writes in {MINUTES} idle minutes", sum(writes), 0, "")
+        report(f"{AGENT}: writes of an answer that it remembers", written_again, 0, "")
+        assert agent.running and theme.running
+
+
+main()
