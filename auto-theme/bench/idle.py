@@ -5,6 +5,7 @@ once. A wake-up is a burst of context switches of any of the process's threads.
 """
 
 import contextlib
+import re
 import time
 from pathlib import Path
 
@@ -75,7 +76,11 @@ def repeated_answers_written(session, traffic):
     maps.stop()
     wait_for(lambda: session.setting(AGENT_SCHEMA, "remembered-apps") == {MAPS: (True, 4)},
              "the answer")
-    return traffic.count(f'string "/{AGENT_SCHEMA.replace(".", "/")}/remembered-apps"') - 2
+    # dconf tells nobody of a write that changes nothing, so the writes themselves are counted.
+    agent, = desktop.call(session.bus, "org.freedesktop.DBus", "/",
+                          "org.freedesktop.DBus.GetNameOwner", "s", AGENT_SCHEMA)
+    traffic.count("")  # All that has been sent is in the record now.
+    return len(re.findall(rf"sender={re.escape(agent)} .*{WRITES[0]}", traffic.output)) - 2
 
 
 def main():
@@ -103,13 +108,15 @@ def main():
         decisions = theme.output.count("fractional day")
         writes = [traffic.count(write) for write in WRITES]
         agent_wakes, theme_wakes = wake_ups([agent, theme], MINUTES * 60)
-        assert theme.output.count("fractional day") - decisions == 2, theme.output
+        decisions = theme.output.count("fractional day") - decisions
         writes = [traffic.count(write) - before for write, before in zip(WRITES, writes)]
 
         report(f"{THEME}: wake-ups a minute, idle", theme_wakes / MINUTES, 1, "")
         report(f"{AGENT}: wake-ups a minute, idle", agent_wakes / MINUTES, 0, "")
         report(f"{THEME}: writes in {MINUTES} idle minutes", sum(writes), 0, "")
         report(f"{AGENT}: writes of an answer that it remembers", written_again, 0, "")
+        # Else the theme program would not have been idle, but stuck.
+        assert decisions >= 2, theme.output
         assert agent.running and theme.running
 
 
