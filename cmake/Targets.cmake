@@ -1,4 +1,4 @@
-# How a product declares its libraries, its programs and its message template.
+# How a product declares its libraries, its programs, the texts they embed and its message template.
 
 # Everything that the sandbox installs or runs. Fixtures add their own tools to it.
 add_custom_target(sandbox_contents)
@@ -47,6 +47,18 @@ function(add_program name)
   add_binary(${name} bin SOURCES ${arg_SOURCES} LIBRARIES ${arg_LIBRARIES})
   add_dependencies(sandbox_contents ${name})
   install(TARGETS ${name} DESTINATION ${arg_DESTINATION})
+endfunction()
+
+# embed_text(target file...)
+# Lets the target's sources include "<file's name>.inc", the file's text as a string literal.
+function(embed_text target)
+  foreach(file ${ARGN})
+    file(READ ${file} text)
+    cmake_path(GET file FILENAME name)
+    file(CONFIGURE OUTPUT embedded/${name}.inc CONTENT [[R"embedded(@text@)embedded"]] @ONLY)
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/embedded)
 endfunction()
 
 # add_message_template(domain FOLDERS folder... KEYWORDS keyword...)
