@@ -1,7 +1,5 @@
 #include "upgrader/daemon/pipeline.h"
 
-#include <algorithm>
-
 #include "upgrader/common/error.h"
 #include "upgrader/common/installed_system.h"
 #include "upgrader/daemon/apt/service.h"

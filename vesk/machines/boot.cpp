@@ -1,5 +1,4 @@
 #include "vesk/log/log.h"
-#include "vesk/machines/changes.h"
 #include "vesk/machines/cmdline.h"
 #include "vesk/machines/machines.h"
 #include "vesk/machines/names.h"

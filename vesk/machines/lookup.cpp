@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <set>
 
 #include "vesk/log/log.h"
