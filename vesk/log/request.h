@@ -22,8 +22,9 @@ using Writer = std::function<Result<>(std::string_view)>;
 Context ContextWithLogger(const Context& ctx, std::string_view requester_id,
                           std::string_view level_name, Writer output);
 
-/// The requester's id, a colon and a RandomID.
+/// The requester's id, a colon and a RandomID. Outside a request, an error.
 Result<std::string> IDFromContext(const Context& ctx);
+/// The requester's level, which decides the lines that it is sent. Outside a request, an error.
 Result<Level> LevelFromContext(const Context& ctx);
 
 /// Eight hexadecimal digits from the secure random source; "unknown", after a warning, if it fails.

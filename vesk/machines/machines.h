@@ -64,6 +64,7 @@ class Machines {
   /// of date.
   Result<bool> Commit(const Context& ctx);
 
+  /// Dates the current state and its homes as used now. Off a managed machine it does nothing.
   Result<> UpdateLastUsed(const Context& ctx);
 
   /// Save the current state with its users, or one user's alone. They return the name that was

@@ -44,6 +44,7 @@ class Transaction {
   static Transaction remove(const std::vector<std::string>& packages);
   static Transaction add_repo(const AptRepository& repository);
 
+  /// How many times a failure that is worth it is tried again; 10 unless set.
   void set_retries(int retries) { retries_ = retries; }
 
   common::Task<Report> simulate(common::Timer& timer, Observer observer = {}) const;

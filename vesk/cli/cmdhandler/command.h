@@ -48,6 +48,7 @@ struct Command {
   std::vector<Command> children;
 
   std::string_view Name() const;
+  /// The sub-command of that name, hidden or not; null if there is none.
   const Command* Child(std::string_view name) const;
   std::vector<const Command*> ChildrenByName() const;
 };

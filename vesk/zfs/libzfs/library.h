@@ -14,6 +14,7 @@ class Library {
   /// Waits for the turn, and opens the library if that has not yet succeeded.
   static Result<Library> Open();
 
+  /// A copy is a turn of its own, nested in this one.
   Library(const Library&) : Library() {}
   Library& operator=(const Library&) = delete;
   ~Library();
