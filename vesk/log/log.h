@@ -13,6 +13,7 @@
 /// nor formatted. Outside a request the context is `{}`.
 namespace vesk::log {
 
+/// What the functions below come down to: `Log` for Debugf to Errorf, `Remote` for RemotePrintf.
 void Log(const Context& ctx, Level level, const Message& format, FormatArgs args);
 void Remote(const Context& ctx, const Message& format, FormatArgs args);
 

@@ -24,6 +24,7 @@ std::string_view snapshotPart(std::string_view name);
 /// What precedes the last "@"; the whole name for a filesystem.
 std::string_view datasetPart(std::string_view name);
 
+/// "rpool" for rpool/ROOT/os_a@s, and for rpool itself.
 std::string_view poolOf(std::string_view name);
 
 /// Whether this is a snapshot that a person named.
@@ -38,6 +39,7 @@ Result<> checkUserName(std::string_view user);
 /// "rpool/USERDATA/" for anything below it, in whatever case it is written; else empty.
 std::string_view getUserDatasetRoot(std::string_view name);
 
+/// Whether the name has such a root.
 bool isUserDataset(std::string_view name);
 
 /// Whether `name` lies at any depth below `parent`. A filesystem's children are filesystems, and a
