@@ -23,6 +23,7 @@ struct UpgradeRequest {
   std::string instructions;
 };
 
+/// The ends of a requirements check, each the arguments of the daemon's signal of that name.
 struct ReadOnly {
   std::vector<std::string> paths;
 };
@@ -45,6 +46,7 @@ struct ChecksPassed {
 
 using ChecksAnswer = std::variant<ReadOnly, SpaceNeeded, ChecksError, ChecksPassed>;
 
+/// The ends of a run, in the same way.
 struct UpgradeFailed {
   std::string log_path;
 };
