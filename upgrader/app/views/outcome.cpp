@@ -42,7 +42,8 @@ Gtk::Widget& report_area(const ustring& text) {
   return expander;
 }
 
-// The toolkit's own way names the window to the browser, and loses that name on X11.
+// The toolkit's own way names the window to the browser, and loses that name on X11. True: the
+// link is handled, and the toolkit's way is not taken.
 bool open_in_browser(const ustring& address) {
   try {
     common::checked(gtk_show_uri_on_window, nullptr, address.c_str(), GDK_CURRENT_TIME);
