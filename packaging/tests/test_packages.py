@@ -26,7 +26,7 @@ def test_lintian_finds_nothing_but_the_missing_copyright(packages):
     # The copyright file waits for the project's licence.
     done = run("lintian", "--fail-on", "error,warning", "--suppress-tags", "no-copyright-file",
                *packages.values(), check=False)
-    assert (done.returncode, done.stdout) == (0, "")
+    assert done.returncode == 0 and done.stdout == "", done.stdout
 
 
 def test_packages_install_and_purge(packages):
