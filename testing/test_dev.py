@@ -35,11 +35,28 @@ def test_a_misspelt_product_is_refused(dev):
     assert dev("--only", "vesk,driver", "test").returncode == 2
 
 
-def make_source(folder, origin):
-    """An archive that lists one package. Returns its address, suite and component."""
+def make_package(archive, name):
+    """A package in the archive's pool that installs nothing. Returns its entry for the index."""
+    root = archive / "build" / name
+    (root / "DEBIAN").mkdir(parents=True)
+    control = f"Package: {name}\nVersion: 1\nArchitecture: all\n"
+    (root / "DEBIAN/control").write_text(
+        control + "Maintainer: Nobody <nobody@tirel.example>\nDescription: empty\n")
+    deb = archive / "pool" / f"{name}.deb"
+    deb.parent.mkdir(exist_ok=True)
+    run("dpkg-deb", "--root-owner-group", "--build", root, deb)
+    digest = hashlib.sha256(deb.read_bytes()).hexdigest()
+    return f"{control}Filename: pool/{deb.name}\nSize: {deb.stat().st_size}\nSHA256: {digest}\n"
+
+
+def make_source(folder, origin, packages=None):
+    """An archive of these index entries, by default one package that it lacks.
+
+    Returns its address, suite and component."""
     suite = folder / origin / "dists/bookworm"
     architecture = run("dpkg", "--print-architecture").stdout.strip()
-    packages = f"Package: listed\nVersion: 1\nArchitecture: {architecture}\n"
+    if packages is None:
+        packages = f"Package: listed\nVersion: 1\nArchitecture: {architecture}\n"
     digest = hashlib.sha256(packages.encode()).hexdigest()
     release = f"Origin: {origin}\nCodename: bookworm\nComponents: main contrib\nSHA256:\n"
     for component in "main", "contrib":
@@ -51,15 +68,40 @@ def make_source(folder, origin):
     return f"copy:{folder / origin}", "bookworm", "main"
 
 
+@pytest.fixture
+def sources():
+    """Empties the machine's package sources. Returns the folder of their lists."""
+    folder = Path("/etc/apt/sources.list.d")
+    shutil.rmtree(folder)
+    folder.mkdir()
+    Path("/etc/apt/sources.list").write_text("")
+    return folder
+
+
+def test_setup_says_in_one_line_what_it_installs_and_logs_the_rest(dev, tmp_path, sources):
+    archive = tmp_path / "Debian"
+    archive.mkdir()
+    libzfs = "Package: libzfslinux-dev\nVersion: 1\nArchitecture: all\n"
+    index = f"{make_package(archive, 'tiny-tool')}\n{libzfs}"
+    (sources / "debian.list").write_text(
+        "deb [trusted=yes] {} {} {}\n".format(*make_source(tmp_path, "Debian", index)))
+    (tmp_path / "packages.txt").write_text("cmake\ntiny-tool\n")
+
+    done = dev("setup")
+    assert (done.returncode, done.stdout) == (0, "")
+    assert done.stderr.splitlines() == [
+        "Installing the missing Debian packages, with the detail in build/setup.log: tiny-tool"]
+    assert "Setting up tiny-tool (1)" in (tmp_path / "build/setup.log").read_text()
+    again = dev("setup")
+    assert (again.returncode, again.stderr) == (0, "")
+
+
 @pytest.mark.parametrize("name, entry", [
     ("debian.list", "deb [trusted=yes] {} {} {}\n"),
     ("debian.sources", "Types: deb\nTrusted: yes\nURIs: {}\nSuites: {}\nComponents: {}\n"),
 ], ids=["one line", "stanza"])
 def test_setup_adds_contrib_to_debians_source_alone_and_stops_when_it_fails(
-        dev, tmp_path, name, entry):
-    sources = Path("/etc/apt/sources.list.d")
-    shutil.rmtree(sources)
-    sources.mkdir()
+        dev, tmp_path, sources, name, entry):
     vendor = "deb [trusted=yes] {} {} {}\n".format(*make_source(tmp_path, "Vendor"))
     Path("/etc/apt/sources.list").write_text(vendor)
     debian = entry.format(*make_source(tmp_path, "Debian"))
@@ -70,4 +112,8 @@ def test_setup_adds_contrib_to_debians_source_alone_and_stops_when_it_fails(
     assert (sources / name).read_text() == debian.replace(" main\n", " main contrib\n")
     assert Path("/etc/apt/sources.list").read_text() == vendor
     assert f"Enabled Debian's contrib component in {sources / name}" in done.stderr
-    assert done.returncode != 0 and not (tmp_path / "build").exists()
+
+    # Set-up shows apt's whole account, the tolerated failures of the update included.
+    log = (tmp_path / "build/setup.log").read_text()
+    assert "Unable to locate package in-no-archive" in log and log in done.stderr
+    assert done.returncode != 0 and not (tmp_path / "build/release").exists()
