@@ -7,9 +7,10 @@ namespace idpatcher {
 Result<> run(const Options& options) {
   auto object = elf_collect(options.path);
   if (!object) return std::unexpected(object.error());
+  // A kernel's build runs the tool on objects that have nothing to patch, so this is no failure.
   if (!object->ids || !object->symbols) {
-    if (options.no_fail) return {};
-    return failure("FAILED to find needed sections");
+    if (!options.no_fail) eprintf(kAlways, "FAILED to find needed sections\n");
+    return {};
   }
 
   BtfIds ids;

@@ -11,11 +11,12 @@ struct Options {
   std::string path;
   /// Where to read BTF from, when not from the object.
   std::optional<std::string> btf_path;
-  /// An object with nothing to patch is no failure.
+  /// Leaves out the line that says the object has no ".BTF_ids" section or no symbol table.
   bool no_fail = false;
 };
 
-/// Patches one object in place. A failure leaves it byte for byte as it was.
+/// Patches one object in place. A failure leaves it byte for byte as it was, and so does success
+/// on an object without ".BTF_ids" or a symbol table.
 Result<> run(const Options& options);
 
 }  // namespace idpatcher

@@ -54,6 +54,12 @@ void add_files(const std::string& path, device* owner, const attribute_group& gr
   }
 }
 
+/// How much of a transfer at `offset`, which lies within a binary file, reaches its driver.
+std::size_t fitting(const Node& node, loff_t offset, std::size_t count) {
+  if (node.size == 0) return count;
+  return std::min(count, node.size - static_cast<std::size_t>(offset));
+}
+
 std::string path_of(const device* owner) {
   const std::lock_guard lock(tree_lock);
   const auto found =
@@ -101,16 +107,24 @@ std::size_t size(const std::string& path) { return find(path).value().size; }
 ssize_t read_at(const std::string& path, loff_t offset, std::span<std::uint8_t> bytes) {
   const auto node = find(path);
   if (!node || !node->binary) return -ENOENT;
+  if (offset < 0) return -EINVAL;
+  if (node->size && std::cmp_greater_equal(offset, node->size)) return 0;
+  const std::size_t count = fitting(*node, offset, bytes.size());
+  if (count == 0) return 0;
   const ModuleCall call;
   return node->binary->read(nullptr, &node->owner->kobj, node->binary,
-                            reinterpret_cast<char*>(bytes.data()), offset, bytes.size());
+                            reinterpret_cast<char*>(bytes.data()), offset, count);
 }
 
 ssize_t write_at(const std::string& path, loff_t offset, std::span<const std::uint8_t> bytes) {
   const auto node = find(path);
   if (!node || !node->binary) return -ENOENT;
+  if (offset < 0) return -EINVAL;
+  if (node->size && std::cmp_greater_equal(offset, node->size)) return -EFBIG;
+  const std::size_t count = fitting(*node, offset, bytes.size());
+  if (count == 0) return 0;
   const ModuleCall call;
-  std::vector<char> copy(bytes.begin(), bytes.end());
+  std::vector<char> copy(bytes.begin(), bytes.begin() + count);
   return node->binary->write(nullptr, &node->owner->kobj, node->binary, copy.data(), offset,
                              copy.size());
 }

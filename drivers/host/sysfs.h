@@ -21,8 +21,10 @@ std::map<std::string, int> list(const std::string& device_path);
 std::expected<std::string, ssize_t> read(const std::string& path);
 ssize_t write(const std::string& path, const std::string& text);
 
-/// Binary files. Offset and count reach the driver unchecked, so that its own checks are what
-/// a test sees.
+/// Binary files, as the kernel serves them. Their size is the attribute's when the file was made,
+/// and 0 sets no limit. A read from the size on gets 0 bytes, and a write -EFBIG; a transfer that
+/// runs past the end is cut short there, and one of 0 bytes ends at once. The driver sees none of
+/// these, nor a negative offset, which is -EINVAL.
 std::size_t size(const std::string& path);
 ssize_t read_at(const std::string& path, loff_t offset, std::span<std::uint8_t> bytes);
 ssize_t write_at(const std::string& path, loff_t offset, std::span<const std::uint8_t> bytes);

@@ -49,10 +49,12 @@ const struct Operation {
     {[] { return write_flash(0, Bytes(2)); }, 2, true, 2, "cannot write probe flash"},
 };
 
+/// -EFBIG is the kernel's, which the driver never hears of.
 void expect_outcome(const Operation& operation, ssize_t result, ssize_t expected) {
   SCOPED_TRACE(operation.complaint);
   EXPECT_EQ(result, expected);
-  EXPECT_EQ(take_log(), expected < 0 ? Log{"error c2port0: " + operation.complaint} : Log{});
+  const bool complains = expected < 0 && expected != -EFBIG;
+  EXPECT_EQ(take_log(), complains ? Log{"error c2port0: " + operation.complaint} : Log{});
 }
 
 TEST(C2Flash, AnImageIsErasedWrittenAndReadBack) {
@@ -87,14 +89,11 @@ TEST(C2Flash, ATransferEndsWithTheFlashAndWithTheWiresAddresses) {
     std::size_t count;
     ssize_t read, written;
   } cases[] = {
-      {30, 0, 300, 128, 128},
-      {30, 0, 0, 0, 0},
-      {30, kFlashSize - 3, 300, 3, 3},
-      {30, kFlashSize, 1, 0, -EINVAL},
-      {30, 1L << 32, 1, 0, -EINVAL},
-      {256, 0xfffe, 300, 2, 2},
-      {256, 0x10000, 1, -EINVAL, -EINVAL},
-      {256, 0x20000, 1, 0, -EINVAL},
+      {30, 0, 300, 128, 128},          {30, 0, 0, 0, 0},
+      {30, kFlashSize - 3, 300, 3, 3}, {30, kFlashSize, 1, 0, -EFBIG},
+      {30, kFlashSize, 0, 0, -EFBIG},  {30, 1L << 32, 1, 0, -EFBIG},
+      {256, 0xfffe, 300, 2, 2},        {256, 0x10000, 1, -EINVAL, -EINVAL},
+      {256, 0x20000, 1, 0, -EFBIG},
   };
   for (const auto& [blocks, offset, count, read, written] : cases) {
     SCOPED_TRACE(offset);

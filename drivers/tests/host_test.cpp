@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "drivers/host/context.h"
 #include "drivers/host/hardware.h"
 #include "drivers/host/module.h"
+#include "drivers/host/sysfs.h"
 
 namespace {
 
@@ -79,6 +82,63 @@ const struct {
 
 TEST(Host, FaultsOnEachMistake) {
   for (const auto& [fault, mistake] : kMistakes) EXPECT_DEATH(mistake(), fault);
+}
+
+struct Transfer {
+  loff_t offset;
+  std::size_t count;
+  bool operator==(const Transfer&) const = default;
+};
+
+std::optional<Transfer> reached;
+
+/// Moves all that it is given, and says what that was.
+ssize_t transfer(file*, kobject*, bin_attribute*, char*, loff_t offset, std::size_t count) {
+  reached = {offset, count};
+  return static_cast<ssize_t>(count);
+}
+
+TEST(Host, ServesABinaryFileAsTheKernelDoes) {
+  const struct {
+    std::size_t size;
+    bool write;
+    Transfer asked;
+    ssize_t result;
+    std::optional<Transfer> reached;
+  } cases[] = {
+      {8, false, {0, 8}, 8, Transfer{0, 8}},
+      {8, false, {5, 100}, 3, Transfer{5, 3}},
+      {8, false, {8, 1}, 0, {}},
+      {8, false, {2, 0}, 0, {}},
+      {8, true, {5, 100}, 3, Transfer{5, 3}},
+      {8, true, {8, 1}, -EFBIG, {}},
+      {8, true, {9, 0}, -EFBIG, {}},
+      {8, true, {2, 0}, 0, {}},
+      {8, true, {-1, 1}, -EINVAL, {}},
+      {0, false, {100, 4}, 4, Transfer{100, 4}},
+      {0, true, {100, 4}, 4, Transfer{100, 4}},
+  };
+  for (const auto& [size, write, asked, result, expected] : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << size << (write ? " write " : " read ") << asked.offset << "+" << asked.count);
+    bin_attribute data = {
+        .attr = {"data", 0644}, .size = size, .read = transfer, .write = transfer};
+    bin_attribute* files[] = {&data, nullptr};
+    const attribute_group group = {.attrs = nullptr, .bin_attrs = files};
+    const attribute_group* groups[] = {&group, nullptr};
+    device_class* cls = class_create(nullptr, "files");
+    cls->dev_groups = groups;
+    device* dev = device_create(cls, nullptr, 0, nullptr, "file0");
+
+    std::vector<std::uint8_t> bytes(asked.count);
+    reached.reset();
+    EXPECT_EQ(write ? host::sysfs::write_at("files/file0/data", asked.offset, bytes)
+                    : host::sysfs::read_at("files/file0/data", asked.offset, bytes),
+              result);
+    EXPECT_EQ(reached, expected);
+    device_unregister(dev);
+    class_destroy(cls);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 
 #include "drivers/host/clock.h"
 #include "drivers/host/log.h"
 #include "drivers/host/module.h"
 #include "drivers/host/net/stack.h"
 #include "drivers/tests/models/lan_card.h"
+
+extern "C" {
+#include "drivers/tests/boards/lanboard.h"
+}
 
 namespace net = host::net;
 using host::Log;
@@ -22,6 +27,14 @@ using Frames = std::vector<Frame>;
 constexpr net::Address kStation = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
 constexpr net::Address kBroadcast = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 constexpr int kAllMessages = 31;
+
+inline bool operator==(const lanboard_transmitter& a, const lanboard_transmitter& b) {
+  return a.tx1 == b.tx1 && a.tx2 == b.tx2 && a.lasttx == b.lasttx;
+}
+
+inline std::ostream& operator<<(std::ostream& stream, const lanboard_transmitter& state) {
+  return stream << "tx1=" << state.tx1 << " tx2=" << state.tx2 << " lasttx=" << state.lasttx;
+}
 
 /// A frame whose bytes count up from `first`.
 inline Frame make_frame(std::size_t length, std::uint8_t first = 1, net::Address to = kStation) {
@@ -61,6 +74,16 @@ struct LanRig {
   void wait(int ticks) {
     host::advance_clock(std::chrono::milliseconds(ticks * 1000 / HZ));
     net::run_watchdog(dev);
+  }
+
+  lanboard_transmitter transmitter() const {
+    lanboard_transmitter state;
+    board.function<decltype(lanboard_read_transmitter)>("lanboard_read_transmitter")(&state);
+    return state;
+  }
+
+  void mark_last_tx(int lasttx) const {
+    board.function<decltype(lanboard_mark_last_tx)>("lanboard_mark_last_tx")(lasttx);
   }
 
   Card card;

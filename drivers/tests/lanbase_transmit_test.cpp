@@ -45,6 +45,67 @@ TEST(LanbaseTransmit, HoldsTwoFramesAndRefusesAThird) {
   EXPECT_EQ(take_log_but_interrupts(), Log{});
 }
 
+TEST(LanbaseTransmit, MarksTheSlotLastStarted) {
+  enum Event { kSend, kDone };
+  const struct {
+    Event event;
+    lanboard_transmitter after;
+  } steps[] = {
+      {kSend, {-1, 0, -1}},   // slot 1 starts from idle
+      {kDone, {0, 0, 20}},    // idle after slot 1
+      {kSend, {-1, 0, -1}},   // slot 1 starts from idle
+      {kSend, {-1, 60, -1}},  // slot 2 waits
+      {kDone, {0, -1, 2}},    // slot 2 starts after slot 1
+      {kDone, {0, 0, 10}},    // idle after slot 2
+      {kSend, {-1, 0, -1}},   // slot 1 starts from idle
+      {kSend, {-1, 60, -1}},  // slot 2 waits
+      {kDone, {0, -1, 2}},    // slot 2 starts after slot 1
+      {kSend, {60, -1, 2}},   // slot 1 waits
+      {kDone, {-1, 0, 1}},    // slot 1 starts after slot 2
+  };
+  LanRig rig(kAllMessages);
+  for (std::size_t step = 0; step < std::size(steps); ++step) {
+    SCOPED_TRACE(step);
+    if (steps[step].event == kSend) {
+      EXPECT_EQ(net::transmit(rig.dev, make_frame(60)), NETDEV_TX_OK);
+    } else {
+      rig.finish_transmission();
+    }
+    EXPECT_EQ(rig.transmitter(), steps[step].after);
+  }
+  EXPECT_EQ(rig.card.take_sent().size(), 5U);
+  EXPECT_EQ(take_log_but_interrupts(), Log{});
+}
+
+TEST(LanbaseTransmit, SaysSoWhenTheSlotDoneIsNotTheOneMarked) {
+  const struct {
+    int sending, mark;
+    Log log;
+    lanboard_transmitter after;
+  } cases[] = {
+      {1, 20, {"error: lanboard: bogus last_tx_buffer 20, tx1=-1"}, {0, 0, 20}},
+      {1, -2, {"error: lanboard: bogus last_tx_buffer -2, tx1=-1"}, {0, 0, 20}},
+      {2, 1, {"error: lanboard: bogus last_tx_buffer 1, tx2=-1"}, {0, 0, 10}},
+      {2, -2, {}, {0, 0, 10}},
+  };
+  for (const auto& [sending, mark, log, after] : cases) {
+    SCOPED_TRACE(testing::Message() << "slot " << sending << ", mark " << mark);
+    LanRig rig;
+    for (int frame = 0; frame < sending; ++frame) net::transmit(rig.dev, make_frame(60));
+    for (int frame = 1; frame < sending; ++frame) rig.finish_transmission();
+    rig.mark_last_tx(mark);
+    rig.finish_transmission();
+    EXPECT_EQ(take_log(), log);
+    EXPECT_EQ(rig.transmitter(), after);
+
+    // The transmitter goes on as before.
+    net::transmit(rig.dev, make_frame(70));
+    rig.finish_transmission();
+    EXPECT_EQ(rig.card.take_sent().size(), sending + 1U);
+    EXPECT_EQ(rig.transmitter(), (lanboard_transmitter{0, 0, 20}));
+  }
+}
+
 TEST(LanbaseTransmit, CountsEachOutcome) {
   constexpr auto kDone = LanCard::kTransmitted, kError = LanCard::kTransmitError;
   const struct {

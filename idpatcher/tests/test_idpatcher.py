@@ -184,10 +184,12 @@ def test_damaged_section_headers(name, field, value, line):
 
 
 @pytest.mark.parametrize("script", ["gcc -c -xc /dev/null -o object", "gcc -s $0 -o object"])
-def test_missing_sections_fail_unless_allowed(script):
+def test_an_object_with_nothing_to_patch_is_left_alone(script):
     run("sh", "-c", script, SAMPLE)
-    assert_refused("FAILED to find needed sections")
+    before = contents()
+    assert idpatcher("object") == (0, "FAILED to find needed sections\n")
     assert idpatcher("--no-fail", "object") == (0, "")
+    assert contents() == before
 
 
 def test_unusable_files_and_arguments():

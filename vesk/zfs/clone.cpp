@@ -87,7 +87,7 @@ Result<> Transaction::cloneDataset(const Dataset& snapshot, const std::string& t
     const auto& property = stringToProp(name);
     if (snapshot.sources.*property.source != Source::kLocal) continue;
     const auto value = property.get(snapshot);
-    VESK_TRY(Wrap(setProperty(*clone, **handle, property, value),
+    VESK_TRY(Wrap(setProperty(*zfs_.libzfs_, *clone, **handle, property, value),
                   "couldn't set user property %q to %q for %v: ", name, value, target));
   }
   return {};

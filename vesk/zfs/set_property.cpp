@@ -26,7 +26,7 @@ Result<> undo(libzfs::Interface& libzfs, Dataset& dataset, const SavedProperty& 
               const std::vector<std::string>& were_mounted) {
   const auto restore = [&]() -> Result<> {
     const auto handle = VESK_TRY(libzfs.DatasetOpen(dataset.Name));
-    return restoreProperty(dataset, *handle, saved);
+    return restoreProperty(libzfs, dataset, *handle, saved);
   };
   auto result = restore();
   // The library reports a failure to remount even though it has written the value. A second
@@ -68,7 +68,7 @@ Result<> Transaction::writeProperty(Dataset& dataset, const Settable& property,
     const auto record = VESK_TRY(zfs_.tree_.findDatasetByName(name));
     return undo(*zfs_.libzfs_, *record, saved, mounted);
   });
-  VESK_TRY(setProperty(dataset, *handle, property, value));
+  VESK_TRY(setProperty(libzfs, dataset, *handle, property, value));
   refreshMountedFor(property, libzfs, dataset);
   return {};
 }

@@ -66,6 +66,21 @@ void cacheProperty(Dataset& dataset, const Settable& property, const std::string
   }
 }
 
+/// The stamp that ZFS holds after a write, or the one written when it cannot be read. It is read
+/// through a handle of its own, since the library may have failed to bring the writer's up to date.
+Result<std::string> readBackStamp(libzfs::Interface& libzfs, const Dataset& dataset,
+                                  const std::string& written) {
+  const auto handle = libzfs.DatasetOpen(dataset.Name);
+  if (!handle) return written;
+  const auto stored = (*handle)->GetUserProperty(kLastUsedProp);
+  if (!stored) return written;
+  // A snapshot holds "value:source", and only the value is a number.
+  auto stamp =
+      dataset.IsSnapshot ? stored->Value.substr(0, stored->Value.rfind(':')) : stored->Value;
+  if (const auto seconds = parseLastUsed(stamp); !seconds) return seconds.error();
+  return stamp;
+}
+
 Result<libzfs::Property> readStored(const Dataset& dataset, const libzfs::DZFSInterface& handle,
                                     const Settable& property) {
   if (property.isNativeOn(dataset)) return handle.GetProperty(*property.native);
@@ -84,18 +99,23 @@ std::string recordedForm(std::string_view value, Source source) {
   return Sprintf("%s:%s", value, sourceName(source));
 }
 
-Result<> setProperty(Dataset& dataset, libzfs::DZFSInterface& handle, const Settable& property,
-                     const std::string& value) {
+Result<> setProperty(libzfs::Interface& libzfs, Dataset& dataset, libzfs::DZFSInterface& handle,
+                     const Settable& property, const std::string& value) {
   if (property.isNativeOn(dataset)) {
     VESK_TRY(handle.SetProperty(*property.native, value));
-  } else {
-    const auto stored = dataset.IsSnapshot ? recordedForm(value, Source::kLocal) : value;
-    if (property.name == kLastUsedProp) {
-      if (const auto seconds = parseLastUsed(stored); !seconds) return seconds.error();
-    }
-    VESK_TRY(handle.SetUserProperty(property.user_name, stored));
+    cacheProperty(dataset, property, value, Source::kLocal);
+    return {};
   }
-  cacheProperty(dataset, property, value, Source::kLocal);
+  const bool stamp = property.name == kLastUsedProp;
+  if (stamp) {
+    if (const auto seconds = parseLastUsed(value); !seconds) return seconds.error();
+  }
+  VESK_TRY(handle.SetUserProperty(
+      property.user_name, dataset.IsSnapshot ? recordedForm(value, Source::kLocal) : value));
+  // A stamp that does not read back as a number fails the call, though written: the caller's
+  // transaction undoes it.
+  const auto written = stamp ? VESK_TRY(readBackStamp(libzfs, dataset, value)) : value;
+  cacheProperty(dataset, property, written, Source::kLocal);
   return {};
 }
 
@@ -106,7 +126,7 @@ Result<SavedProperty> saveProperty(const Dataset& dataset, const libzfs::DZFSInt
                        dataset.sources.*property.source};
 }
 
-Result<> restoreProperty(Dataset& dataset, libzfs::DZFSInterface& handle,
+Result<> restoreProperty(libzfs::Interface& libzfs, Dataset& dataset, libzfs::DZFSInterface& handle,
                          const SavedProperty& saved) {
   const auto& property = saved.property;
   const bool native = property.isNativeOn(dataset);
@@ -114,7 +134,7 @@ Result<> restoreProperty(Dataset& dataset, libzfs::DZFSInterface& handle,
 
   if (VESK_TRY(readStored(dataset, handle, property)) != saved.stored) {
     if (native && (was_local || property.native == Prop::kCanMount)) {
-      return setProperty(dataset, handle, property, saved.value);
+      return setProperty(libzfs, dataset, handle, property, saved.value);
     }
     // What was unset is unset again: even empty tags mark a dataset as one that we may collect.
     VESK_TRY(was_local ? handle.SetUserProperty(property.user_name, saved.stored.Value)

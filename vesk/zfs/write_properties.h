@@ -28,9 +28,10 @@ const Settable& stringToProp(std::string_view name);
 /// "value:source", as a snapshot stores its properties.
 std::string recordedForm(std::string_view value, Source source);
 
-/// Writes a local value to ZFS, then to the record and to those below it that inherit it.
-Result<> setProperty(Dataset& dataset, libzfs::DZFSInterface& handle, const Settable& property,
-                     const std::string& value);
+/// Writes a local value to ZFS through `handle`, then to the record and to those below it that
+/// inherit it. A last-used stamp must be a number, and the record takes it as ZFS reads it back.
+Result<> setProperty(libzfs::Interface& libzfs, Dataset& dataset, libzfs::DZFSInterface& handle,
+                     const Settable& property, const std::string& value);
 
 /// A property as it is before a write, both in ZFS and in the cache.
 struct SavedProperty {
@@ -44,7 +45,7 @@ Result<SavedProperty> saveProperty(const Dataset& dataset, const libzfs::DZFSInt
                                    const Settable& property);
 
 /// Puts back value and source; but canmount, which ZFS cannot unset, stays local once written.
-Result<> restoreProperty(Dataset& dataset, libzfs::DZFSInterface& handle,
+Result<> restoreProperty(libzfs::Interface& libzfs, Dataset& dataset, libzfs::DZFSInterface& handle,
                          const SavedProperty& saved);
 
 }  // namespace vesk::zfs

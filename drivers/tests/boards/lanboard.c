@@ -8,9 +8,11 @@
 #include <linux/ethtool.h>
 #include <linux/io.h>
 #include <linux/module.h>
+#include <linux/spinlock.h>
 #include <linux/string.h>
 
 #include "lanbase.h"
+#include "lanboard.h"
 
 #define BOARD_IO  0x300
 #define BOARD_IRQ 5
@@ -132,6 +134,30 @@ static int lanboard_attach(struct net_device *dev)
 		free_irq(dev->irq, dev);
 	return err;
 }
+
+void lanboard_read_transmitter(struct lanboard_transmitter *state)
+{
+	struct ei_device *ei = netdev_priv(lanboard_dev);
+	unsigned long flags;
+
+	spin_lock_irqsave(&ei->page_lock, flags);
+	state->tx1 = ei->tx1;
+	state->tx2 = ei->tx2;
+	state->lasttx = ei->lasttx;
+	spin_unlock_irqrestore(&ei->page_lock, flags);
+}
+EXPORT_SYMBOL(lanboard_read_transmitter);
+
+void lanboard_mark_last_tx(int lasttx)
+{
+	struct ei_device *ei = netdev_priv(lanboard_dev);
+	unsigned long flags;
+
+	spin_lock_irqsave(&ei->page_lock, flags);
+	ei->lasttx = lasttx;
+	spin_unlock_irqrestore(&ei->page_lock, flags);
+}
+EXPORT_SYMBOL(lanboard_mark_last_tx);
 
 static int __init lanboard_init(void)
 {

@@ -13,8 +13,10 @@ class Faults : public ZfsTest {
     sim_ = zfs_sim::Simulator();
     sim_.set_clock(1000);
     sim_.create("bpool/os_a");
-    sim_.create("p/os_a",
-                {{"mountpoint", "/"}, {kBootfsProp, "yes"}, {kLastBootedKernelProp, "vmlinuz"}});
+    sim_.create("p/os_a", {{"mountpoint", "/"},
+                           {kBootfsProp, "yes"},
+                           {kLastBootedKernelProp, "vmlinuz"},
+                           {kLastUsedProp, "1000"}});
     sim_.create("p/os_a/var/log");
     sim_.save_state("p/os_a", "1");
     sim_.save_state("p/os_a", "2");
@@ -73,6 +75,7 @@ constexpr Operation kOperations[] = {
     {"AddUserProperty", [](T t) { return t.SetProperty(kBootfsDatasetsProp, "os", "p/home"); }},
     {"SetMountpoint", [](T t) { return t.SetProperty("mountpoint", "/home/you", "p/home"); }},
     {"SetCanMount", [](T t) { return t.SetProperty("canmount", "off", "p/home"); }},
+    {"Stamp", [](T t) { return t.SetProperty(kLastUsedProp, "2000", "p/os_a"); }},
 };
 
 class EveryOperation : public Faults, public testing::WithParamInterface<Operation> {

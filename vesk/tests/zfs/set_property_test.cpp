@@ -51,6 +51,21 @@ TEST_F(SetProperty, TheCacheFollowsZfsThereAndBack) {
   }
 }
 
+// A snapshot's record keeps the stamp until a scan, which reads the creation time again.
+TEST_F(SetProperty, StampsASnapshotAsValueAndSource) {
+  sim_.set_creation("p/a@s", 100);
+  const auto before = sim_.dump();
+  auto transaction = scan().NewTransaction(ctx_);
+  ASSERT_EQ(outcome(transaction.SetProperty(kLastUsedProp, "123", "p/a@s")), "ok");
+  EXPECT_EQ(sim_.get("p/a@s", kLastUsedProp), (zfs_sim::Property{"123:local", "local"}));
+  EXPECT_THAT(cached("p/a@s"), HasSubstr("used=123(local)"));
+
+  transaction.Cancel();
+  EXPECT_EQ(sim_.dump(), before);
+  EXPECT_THAT(cached("p/a@s"), HasSubstr("used=100"));
+  expectCacheEqualsFreshScan();
+}
+
 TEST_F(SetProperty, LeavesAnInheritedValueAloneUnlessForced) {
   auto transaction = scan().NewTransaction(ctx_);
   EXPECT_EQ(outcome(transaction.SetProperty(kBootfsProp, "no", "p/a/heir")), "ok");
