@@ -4,6 +4,7 @@
 
 #include "upgrader/common/log.h"
 #include "upgrader/daemon/apt/commands.h"
+#include "upgrader/daemon/apt/source_line.h"
 #include "upgrader/daemon/apt/source_lists.h"
 #include "upgrader/daemon/files/copy_file.h"
 #include "upgrader/daemon/overall_progress.h"
@@ -146,6 +147,8 @@ Task<> Runner::process_repos() {
 Task<> Runner::add_repos() {
   begin_step("Adding Repos");
   for (const auto& repository : instructions_.apt_repos) {
+    // A run that was cut short may have added it, and the service would add it a second time.
+    if (apt::has_source(repository.file_name, apt::SourceLine(repository.source_line))) continue;
     co_await apt::Transaction::add_repo(repository).run(timer_);
   }
   complete_step();
