@@ -48,7 +48,9 @@ SourceLine::SourceLine(std::string line) : line_(std::move(line)) {
 
 bool SourceLine::has_same_source(const SourceLine& other) const {
   const auto source = [](const SourceLine& line) {
-    return std::tuple(line.type_, line.uri_, line.dist_, line.components());
+    auto components = line.components();
+    std::ranges::sort(components);
+    return std::tuple(line.type_, line.uri_, line.dist_, components);
   };
   return is_repo() && other.is_repo() && source(*this) == source(other);
 }

@@ -121,9 +121,9 @@ def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon):
     kill(daemon, "UpgradeRun", "ResolveConfigFileConflict", 1, power_cut=True)
 
     daemon.has_updates()
-    name, path = daemon.check(INSTRUCTIONS)
-    assert name == "ChecksError"
-    assert DPKG_INTERRUPTED in Path(path).read_text().splitlines()
+    outcome = daemon.check(INSTRUCTIONS)
+    assert outcome[0] == "ChecksError"
+    assert DPKG_INTERRUPTED in Path(outcome[1]).read_text().splitlines()
 
     run("dpkg", "--configure", "-a", input="y\n")
     assert daemon.check(INSTRUCTIONS)[0] == "ChecksPassed"
