@@ -14,7 +14,8 @@ constexpr const char* kJournal = "/var/lib/dpkg/updates";
 
 /// The journal's entries are numbered; dpkg's scratch files beside them are not.
 bool is_entry(const std::string& name) {
-  return !name.empty() && std::ranges::all_of(name, [](unsigned char c) { return std::isdigit(c); });
+  return !name.empty() &&
+         std::ranges::all_of(name, [](unsigned char c) { return std::isdigit(c); });
 }
 
 }  // namespace
