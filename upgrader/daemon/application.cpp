@@ -46,8 +46,8 @@ class Application : public Gio::Application {
     reset_timeout();
   }
 
-  /// Calls to the name come after this. Only its owner may touch the lists: another daemon may
-  /// be in the middle of a check.
+  /// The bus hands over the calls that started the daemon only once it owns the name. Only the
+  /// owner may touch the lists: another daemon may be in the middle of a check.
   void on_name_acquired(const Connection& /*connection*/, const Glib::ustring& /*name*/) {
     restore_after_killed_check();
   }

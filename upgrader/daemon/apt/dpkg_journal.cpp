@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "upgrader/common/error.h"
 #include "upgrader/daemon/files/whole_file.h"

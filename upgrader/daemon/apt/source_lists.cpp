@@ -87,7 +87,8 @@ std::vector<std::string> process_repos(const std::string& from_codename,
 }
 
 bool has_source(const std::string& list_name, const SourceLine& line) {
-  if (list_name.empty() || list_name.contains('/') || list_name == "..") return false;
+  // An empty name and ".." name the directory, which cannot be read as a list.
+  if (list_name.contains('/')) return false;
   std::string text;
   try {
     text = files::read_file(kListDirectory + ("/" + list_name));
