@@ -8,6 +8,7 @@
 #include "upgrader/daemon/apt/source_lists.h"
 #include "upgrader/daemon/files/copy_file.h"
 #include "upgrader/daemon/overall_progress.h"
+#include "upgrader/daemon/release_move.h"
 
 namespace upgrader::daemon {
 namespace {
@@ -138,6 +139,7 @@ Task<> Runner::software_channels() {
 
 Task<> Runner::process_repos() {
   begin_step("Processing Repos");
+  release_move::begin(version_codename_, instructions_.distro_codename);
   apt::process_repos(version_codename_, instructions_.distro_codename, "save");
   complete_step();
   co_await timer_.nap(1s);
@@ -179,7 +181,10 @@ Task<> Runner::installing_upgrades() {
 Task<> Runner::cleaning() {
   const auto unwanted = installed_of(packages_to_remove_);
   if (!unwanted.empty()) co_await minor_step("Apt Remove", apt_remove(unwanted));
-  if (changes_release()) co_await minor_step("Apt AutoRemove", apt_autoremove());
+  if (changes_release()) {
+    co_await minor_step("Apt AutoRemove", apt_autoremove());
+    release_move::finish();
+  }
   co_await minor_step("Apt Clean", apt_clean());
   co_await timer_.nap(1s);
 }

@@ -88,6 +88,7 @@ RUN_POINTS = [
     ("Apt > Calculating Upgradeable Packages", "Simulate UpgradeSystem", 1, False),
     # The package service would wait for ever with dpkg for an answer from the dead daemon.
     ("Apt > Committing Upgrades", "Run CommitPackages", 1, True),
+    ("Apt Remove", "Run RemovePackages", 1, False),
     ("Apt Clean", "Run Clean", 1, False),
 ]
 
@@ -114,7 +115,7 @@ def test_a_killed_run(daemon, clean_upgrade, step, call, nth, power_cut):
     assert upgrade_again(daemon) == clean_upgrade
 
 
-def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon):
+def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon, clean_upgrade):
     daemon.has_updates()
     daemon.check(INSTRUCTIONS)
     # dpkg waits for the answer about a changed configuration file, half way through the commit.
@@ -126,4 +127,4 @@ def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon):
     assert DPKG_INTERRUPTED in Path(outcome[1]).read_text().splitlines()
 
     run("dpkg", "--configure", "-a", input="y\n")
-    assert daemon.check(INSTRUCTIONS)[0] == "ChecksPassed"
+    assert upgrade_again(daemon) == clean_upgrade
