@@ -9,6 +9,7 @@
 
 #include "upgrader/common/daemon_interface.h"
 #include "upgrader/common/log.h"
+#include "upgrader/daemon/checker.h"
 #include "upgrader/daemon/server.h"
 
 namespace upgrader::daemon {
@@ -28,7 +29,8 @@ class Application : public Gio::Application {
     if (owner_id_ != 0) return;
     hold();
     owner_id_ = Gio::DBus::own_name(Gio::DBus::BUS_TYPE_SYSTEM, common::kDaemonBusName,
-                                    sigc::mem_fun(*this, &Application::on_bus_acquired), {},
+                                    sigc::mem_fun(*this, &Application::on_bus_acquired),
+                                    sigc::mem_fun(*this, &Application::on_name_acquired),
                                     sigc::mem_fun(*this, &Application::on_bus_lost),
                                     Gio::DBus::BUS_NAME_OWNER_FLAGS_REPLACE);
   }
@@ -42,6 +44,12 @@ class Application : public Gio::Application {
       common::log_warning(error);
     }
     reset_timeout();
+  }
+
+  /// The bus hands over the calls that started the daemon only once it owns the name. Only the
+  /// owner may touch the lists: another daemon may be in the middle of a check.
+  void on_name_acquired(const Connection& /*connection*/, const Glib::ustring& /*name*/) {
+    restore_after_killed_check();
   }
 
   void on_bus_lost(const Connection& /*connection*/, const Glib::ustring& name) {

@@ -10,6 +10,7 @@
 #include "upgrader/common/installed_system.h"
 #include "upgrader/common/log.h"
 #include "upgrader/daemon/apt/commands.h"
+#include "upgrader/daemon/apt/dpkg_journal.h"
 #include "upgrader/daemon/apt/service.h"
 #include "upgrader/daemon/apt/source_lists.h"
 #include "upgrader/daemon/files/whole_file.h"
@@ -93,7 +94,12 @@ Task<> Checker::dry_run() {
                       std::back_inserter(new_directories_));
   }
   create_necessary_files(kSimulationSuffix);
-  co_await restart_apt();
+  begin_step("Restarting Apt");
+  co_await apt::quit_daemon(timer_);
+  // The service and its dpkg are gone now. Even when the service would simulate on, the run could
+  // not commit.
+  apt::require_finished_dpkg();
+  complete_step();
   if (instructions_.has_flatpak_instructions()) {
     if (!common::is_apt_package_installed("flatpak")) co_await install_flatpak();
     co_await simulate_applications();
@@ -207,6 +213,19 @@ void Checker::delete_simulation_file(const std::string& path) const {
 void Checker::restore_error(const Glib::Error& error) const {
   common::log_warning(error);
   logger_.error(error, at_);
+}
+
+void restore_after_killed_check() {
+  try {
+    apt::restore_repos(kBackupSuffix);
+  } catch (const Glib::Error& error) {
+    common::log_warning(error);
+  }
+  try {
+    common::delete_file(kSimulationList, /*delete_itself=*/true, /*is_directory=*/false);
+  } catch (const Glib::Error& error) {
+    if (!error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) common::log_warning(error);
+  }
 }
 
 }  // namespace upgrader::daemon

@@ -46,4 +46,8 @@ class Checker : public Pipeline {
   std::vector<std::string> removed_source_entries_;
 };
 
+/// Puts back the source lists that a check which was killed left in place of the system's, and
+/// deletes its simulation list. Only what is left can fail, and that is logged.
+void restore_after_killed_check();
+
 }  // namespace upgrader::daemon

@@ -4,6 +4,7 @@
 #include "upgrader/common/installed_system.h"
 #include "upgrader/daemon/apt/service.h"
 #include "upgrader/daemon/files/whole_file.h"
+#include "upgrader/daemon/release_move.h"
 
 namespace upgrader::daemon {
 namespace {
@@ -37,7 +38,8 @@ std::vector<ProgressPoint> progress_points(const UpgradeInstructions& instructio
 
 Pipeline::Pipeline(UpgradeRequest request, Logger::Kind kind, common::Timer& timer)
     : instructions_(std::move(request.instructions)),
-      version_codename_(common::get_os_info_value("VERSION_CODENAME").value_or("")),
+      version_codename_(release_move::unfinished_from(instructions_.distro_codename)
+                            .value_or(common::get_os_info_value("VERSION_CODENAME").value_or(""))),
       timer_(timer),
       logger_(milliseconds_since_epoch(), request.attempt_id, kind) {}
 

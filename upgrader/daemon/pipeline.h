@@ -49,7 +49,9 @@ class Pipeline : public Operation {
   common::Task<> restart_apt();
 
   const UpgradeInstructions instructions_;
-  const std::string version_codename_;  ///< Of the running system, when the pipeline began.
+  /// The release that the system moves from: the running one, unless a run to the same release
+  /// was cut short after the sources had moved.
+  const std::string version_codename_;
   common::Timer& timer_;
   const Logger logger_;
   Label at_ = {common::ProgressPoint::kChecking};

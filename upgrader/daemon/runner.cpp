@@ -4,9 +4,11 @@
 
 #include "upgrader/common/log.h"
 #include "upgrader/daemon/apt/commands.h"
+#include "upgrader/daemon/apt/source_line.h"
 #include "upgrader/daemon/apt/source_lists.h"
 #include "upgrader/daemon/files/copy_file.h"
 #include "upgrader/daemon/overall_progress.h"
+#include "upgrader/daemon/release_move.h"
 
 namespace upgrader::daemon {
 namespace {
@@ -137,6 +139,7 @@ Task<> Runner::software_channels() {
 
 Task<> Runner::process_repos() {
   begin_step("Processing Repos");
+  release_move::begin(version_codename_, instructions_.distro_codename);
   apt::process_repos(version_codename_, instructions_.distro_codename, "save");
   complete_step();
   co_await timer_.nap(1s);
@@ -146,6 +149,8 @@ Task<> Runner::process_repos() {
 Task<> Runner::add_repos() {
   begin_step("Adding Repos");
   for (const auto& repository : instructions_.apt_repos) {
+    // A run that was cut short may have added it, and the service would add it a second time.
+    if (apt::has_source(repository.file_name, apt::SourceLine(repository.source_line))) continue;
     co_await apt::Transaction::add_repo(repository).run(timer_);
   }
   complete_step();
@@ -176,7 +181,10 @@ Task<> Runner::installing_upgrades() {
 Task<> Runner::cleaning() {
   const auto unwanted = installed_of(packages_to_remove_);
   if (!unwanted.empty()) co_await minor_step("Apt Remove", apt_remove(unwanted));
-  if (changes_release()) co_await minor_step("Apt AutoRemove", apt_autoremove());
+  if (changes_release()) {
+    co_await minor_step("Apt AutoRemove", apt_autoremove());
+    release_move::finish();
+  }
   co_await minor_step("Apt Clean", apt_clean());
   co_await timer_.nap(1s);
 }

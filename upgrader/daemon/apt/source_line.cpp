@@ -1,6 +1,7 @@
 #include "upgrader/daemon/apt/source_line.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "upgrader/daemon/pattern.h"
 #include "upgrader/daemon/text.h"
@@ -43,6 +44,15 @@ SourceLine::SourceLine(std::string line) : line_(std::move(line)) {
   dist_ = groups[5];
   comps_ = groups[6];
   comment_ = groups[7];
+}
+
+bool SourceLine::has_same_source(const SourceLine& other) const {
+  const auto source = [](const SourceLine& line) {
+    auto components = line.components();
+    std::ranges::sort(components);
+    return std::tuple(line.type_, line.uri_, line.dist_, components);
+  };
+  return is_repo() && other.is_repo() && source(*this) == source(other);
 }
 
 std::vector<std::string> SourceLine::components() const { return split(trim(comps_), ' '); }

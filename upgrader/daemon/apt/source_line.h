@@ -13,6 +13,10 @@ class SourceLine {
 
   const std::string& line() const { return line_; }
   bool is_repo() const { return !type_.empty(); }
+  bool is_enabled() const { return enabled_; }
+  /// Whether both are repository lines alike in type, location, distribution and components, in
+  /// any order: apt reads them as one source when both are enabled.
+  bool has_same_source(const SourceLine& other) const;
 
   const std::string& type() const { return type_; }
   const std::string& uri() const { return uri_; }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -83,6 +84,21 @@ std::vector<std::string> process_repos(const std::string& from_codename,
                                        const std::string& to_codename,
                                        const std::string& backup_suffix) {
   return Rewrite{from_codename, to_codename, or_default(backup_suffix)}.process_files();
+}
+
+bool has_source(const std::string& list_name, const SourceLine& line) {
+  // An empty name and ".." name the directory, which cannot be read as a list.
+  if (list_name.contains('/')) return false;
+  std::string text;
+  try {
+    text = files::read_file(kListDirectory + ("/" + list_name));
+  } catch (const Glib::Error&) {
+    return false;
+  }
+  return std::ranges::any_of(split_lines(text), [&](const std::string& present) {
+    const SourceLine source(present);
+    return source.is_enabled() && source.has_same_source(line);
+  });
 }
 
 std::vector<std::string> simulate_process_repos(const std::string& from_codename,

@@ -5,6 +5,8 @@
 
 namespace upgrader::daemon::apt {
 
+class SourceLine;
+
 /// Points the system's source lists at another release and, outside the main list, switches off the
 /// repositories that are not accepted. Returns those, each as "deb LOCATION DIST main,contrib".
 ///
@@ -13,6 +15,10 @@ namespace upgrader::daemon::apt {
 std::vector<std::string> process_repos(const std::string& from_codename,
                                        const std::string& to_codename,
                                        const std::string& backup_suffix);
+
+/// Whether the list of that name in sources.list.d has the line's source enabled already. A name
+/// that is no plain file name there, or a list that cannot be read, has nothing.
+bool has_source(const std::string& list_name, const SourceLine& line);
 
 /// What `process_repos` would return, without touching a file.
 std::vector<std::string> simulate_process_repos(const std::string& from_codename,

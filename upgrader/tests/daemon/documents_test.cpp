@@ -100,6 +100,22 @@ TEST(SourceLine, IsSwitchedOffAndOnOnce) {
   EXPECT_EQ(line.line(), "deb u d a  b  # c");
 }
 
+TEST(SourceLine, IsTheSameSourceWhateverItsOptionsCommentOrOrder) {
+  const apt::SourceLine wanted("deb http://a/x new main contrib");
+  const std::pair<const char*, bool> kCases[] = {
+      {"deb http://a/x new main contrib", true},
+      {"# deb [arch=amd64] http://a/x new contrib main # Why", true},
+      {"deb-src http://a/x new main contrib", false},
+      {"deb http://a/y new main contrib", false},
+      {"deb http://a/x old main contrib", false},
+      {"deb http://a/x new main", false},
+      {"# deb http://a/x new main contrib, with words", false},
+  };
+  for (const auto& [present, same] : kCases) {
+    EXPECT_EQ(apt::SourceLine(present).has_same_source(wanted), same) << present;
+  }
+}
+
 TEST(SourceLine, OnlyAnExactLocationIsAccepted) {
   const auto accepted = [](const std::string& uri) {
     return apt::SourceLine("deb " + uri + " old main").is_whitelisted();

@@ -1,0 +1,130 @@
+"""A check or a run that is killed, at whichever step, can be tried again with the same
+instructions, and the machine then ends as a clean upgrade leaves it."""
+
+import os
+import signal
+from pathlib import Path
+
+import pytest
+from rig import run, wait_for
+from upgrade_client import (
+    APT_SERVICE,
+    DISTRIBUTION,
+    INSTRUCTIONS,
+    NAME,
+    Client,
+    fault,
+    last_log,
+    service_calls,
+)
+
+DPKG_INTERRUPTED = (
+    "[CHECKING:Restarting Apt] Fatal Error: { dpkg was interrupted in the middle of a change: "
+    'run "dpkg --configure -a" as root, then check again }'
+)
+
+
+def source_lists():
+    """Each list and backup of a list, with its mode and text."""
+    paths = [*Path("/etc/apt").glob("sources.list*"), *Path("/etc/apt/sources.list.d").iterdir()]
+    return {str(path): (path.stat().st_mode, path.read_text()) for path in paths if path.is_file()}
+
+
+def dpkg_database():
+    listed = run("dpkg-query", "-W", "-f", "${db:Status-Abbrev} ${Package} ${Version}\n").stdout
+    return sorted(listed.splitlines()), run("dpkg", "--audit").stdout
+
+
+def end_state(client, check, upgrade):
+    """What a test compares: the outcomes, the run's progress points, the packages and sources."""
+    return check[:2], upgrade, client.points(), dpkg_database(), source_lists()
+
+
+def upgrade_again(client):
+    """The application's way through an upgrade: it always begins by looking for updates."""
+    client.has_updates()
+    check = client.check(INSTRUCTIONS)
+    upgrade = client.upgrade(INSTRUCTIONS)
+    return end_state(client, check, upgrade)
+
+
+@pytest.fixture(scope="module")
+def clean_upgrade():
+    client = Client()
+    client.end_package_service()
+    run(DISTRIBUTION / "reset")
+    yield upgrade_again(client)
+    client.bus.close()
+
+
+def kill(client, method, call, nth, power_cut=False):
+    """Starts the operation and kills the daemon while the package service holds its nth call."""
+    skip = len(service_calls(call)) + nth - 1
+    fault(call, "hold", skip=skip, times=1)
+    client.start(method, INSTRUCTIONS)
+    wait_for(lambda: len(service_calls(call)) > skip, f"the call {call}", seconds=240)
+    os.kill(client.process_of(NAME), signal.SIGKILL)
+    wait_for(lambda: not client.bus.name_has_owner(NAME), "the daemon's end")
+    if power_cut:
+        client.end_package_service()  # And its dpkg, which the machine would take down with it.
+    (APT_SERVICE / "faults").unlink()
+    (APT_SERVICE / "release").touch()
+
+
+# Where the daemon is killed: while the package service holds this call of a check or of a run.
+CHECK_POINTS = [
+    ("Restarting Apt", "Quit", 1),
+    ("Installing Flatpak", "Run InstallPackages", 1),
+    ("Updating Apt Repos", "Run UpdateCache", 1),
+    ("Calculating Upgradeable Packages", "Simulate UpgradeSystem", 1),
+    ("Simulating Apt Transaction", "Simulate CommitPackages", 1),
+    ("Restoring System", "Quit", 2),
+    ("Restoring System", "Run UpdateCache", 2),
+]
+RUN_POINTS = [
+    ("Restarting Apt", "Quit", 1, False),
+    ("Adding Repos", "Run AddRepository", 1, False),
+    ("Updating Apt Cache", "Run UpdateCache", 1, False),
+    ("Apt > Calculating Upgradeable Packages", "Simulate UpgradeSystem", 1, False),
+    # The package service would wait for ever with dpkg for an answer from the dead daemon.
+    ("Apt > Committing Upgrades", "Run CommitPackages", 1, True),
+    ("Apt Remove", "Run RemovePackages", 1, False),
+    ("Apt Clean", "Run Clean", 1, False),
+]
+
+
+@pytest.mark.parametrize("step, call, nth", CHECK_POINTS)
+def test_a_killed_check(daemon, clean_upgrade, step, call, nth):
+    daemon.has_updates()
+    before = source_lists()
+    kill(daemon, "UpgradeRunChecks", call, nth)
+    assert last_log()[-1] == f"[CHECKING:{step}] Started"
+
+    # The daemon puts the lists back when it next starts, before anyone checks again.
+    daemon.has_updates()
+    assert source_lists() == before
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+@pytest.mark.parametrize("step, call, nth, power_cut", RUN_POINTS)
+def test_a_killed_run(daemon, clean_upgrade, step, call, nth, power_cut):
+    daemon.has_updates()
+    assert daemon.check(INSTRUCTIONS)[0] == "ChecksPassed"
+    kill(daemon, "UpgradeRun", call, nth, power_cut)
+    assert last_log()[-1].endswith(f":{step}] Started")
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon, clean_upgrade):
+    daemon.has_updates()
+    daemon.check(INSTRUCTIONS)
+    # dpkg waits for the answer about a changed configuration file, half way through the commit.
+    kill(daemon, "UpgradeRun", "ResolveConfigFileConflict", 1, power_cut=True)
+
+    daemon.has_updates()
+    outcome = daemon.check(INSTRUCTIONS)
+    assert outcome[0] == "ChecksError"
+    assert DPKG_INTERRUPTED in Path(outcome[1]).read_text().splitlines()
+
+    run("dpkg", "--configure", "-a", input="y\n")
+    assert upgrade_again(daemon) == clean_upgrade
