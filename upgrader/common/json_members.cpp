@@ -1,18 +1,15 @@
 #include "upgrader/common/json_members.h"
 
-#include <algorithm>
-
 #include "upgrader/common/error.h"
+#include "upgrader/common/json_nesting.h"
 
 namespace upgrader::common {
 namespace {
 
-constexpr std::ptrdiff_t kDeepestRecursion = 16'384;
-
-/// The parser recurses without a limit at each opening bracket, and at each "var name =", which it
-/// also accepts. Counting these characters everywhere, even inside strings, is the one bound that
-/// does not depend on reading the text exactly as the parser does.
-bool may_recurse_at(char letter) { return letter == '[' || letter == '{' || letter == '='; }
+/// Deeper than any document that the two programs exchange, and shallow enough for the indented
+/// text that the application passes on, whose indentation grows with the square of the depth: a
+/// thousand levels take 2 MB of it.
+constexpr std::size_t kDeepestNesting = 1'000;
 
 GType value_type(JsonNode* node) {
   return node != nullptr && JSON_NODE_HOLDS_VALUE(node) ? json_node_get_value_type(node)
@@ -22,8 +19,9 @@ GType value_type(JsonNode* node) {
 }  // namespace
 
 std::optional<JsonMembers> JsonMembers::parse(const std::string& text) {
-  if (std::ranges::count_if(text, may_recurse_at) > kDeepestRecursion) {
-    throw io_error(G_IO_ERROR_INVALID_ARGUMENT, "The JSON document is too large");
+  // The parser itself recurses without a limit, and would run out of stack.
+  if (json_nesting(text) > kDeepestNesting) {
+    throw io_error(G_IO_ERROR_INVALID_ARGUMENT, "The JSON document is nested too deeply");
   }
   const Object<JsonParser> parser(json_parser_new());
   checked(json_parser_load_from_data, parser.get(), text.c_str(), std::ssize(text));

@@ -14,8 +14,8 @@ namespace upgrader::common {
 /// of another type reads as empty, or false.
 class JsonMembers {
  public:
-  /// Throws when the text is not JSON. Gives nothing when it holds no value, or one of another
-  /// kind.
+  /// Throws when the text is not JSON, or nests too deeply. Gives nothing when it holds no value,
+  /// or one of another kind.
   static std::optional<JsonMembers> parse(const std::string& text);
 
   std::optional<std::string> optional_text(const char* name) const;

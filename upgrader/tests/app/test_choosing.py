@@ -2,6 +2,7 @@
 
 import pytest
 from rig import wait_for
+from steps import checked, last_log
 from upgrade_web_service import Reply
 
 GENERAL_ERROR = "An error occurred. Please try again later."
@@ -58,7 +59,12 @@ def test_bad_replies_to_the_options_request(session, web):
     assert len(web.requests) == 5, "nothing is sent past a bad certificate"
 
 
-@pytest.mark.parametrize("reply", [{"success": True, "instructions": {}}, Reply(b'{"succ')])
+DEEP = b'{"success": true, "upgradeAttemptID": "a", "instructions": %b}' % (
+    b"[" * 100_000 + b"]" * 100_000)
+
+
+@pytest.mark.parametrize("reply", [{"success": True, "instructions": {}}, Reply(b'{"succ'),
+                                   Reply(DEEP)])
 def test_bad_instructions_end_in_an_error_without_an_attempt(session, web, reply):
     web.replies["upgrade-instructions"] = reply
     upgrader = session.open_upgrader()
@@ -68,6 +74,13 @@ def test_bad_instructions_end_in_an_error_without_an_attempt(session, web, reply
     upgrader.press("Close")
     upgrader.program.wait()
     assert not web.reports
+
+
+def test_instructions_with_a_long_file_body_go_on_to_the_check(session, web):
+    body = "a{b}\nkey=value [x]\n" * 18_000
+    web.instructions = {"createFiles": [{"destination": "/etc/defaults.conf", "contents": body}]}
+    checked(session)
+    assert last_log().read_text().count("Creating Necessary Files") == 2
 
 
 def test_closing_does_not_wait_for_a_silent_web_service(session, web):

@@ -55,14 +55,33 @@ TEST(Instructions, TheCodenameChangesOnlyBetweenTwoKnownOnes) {
   EXPECT_FALSE(read("{}").needs_codename_update("old"));
 }
 
-TEST(Instructions, TheDeepestNestingThatIsAcceptedFitsOnTheStack) {
-  const auto nested = [](int depth) {
+TEST(Instructions, AFileBodyMayHoldAnyBracketButTheDocumentNestsAThousandDeepAtMost) {
+  std::string body;
+  std::string escaped;
+  while (body.size() < 360'000) {
+    body += "a{b}\nkey=value [x]\n";
+    escaped += R"(a{b}\nkey=value [x]\n)";
+  }
+  const auto instructions = read(R"({"createFiles": [{"contents": ")" + escaped + "\"}]}");
+  EXPECT_EQ(instructions.create_files.at(0).contents, body);
+
+  const auto nested = [](const std::string& open, int depth, const std::string& close) {
     std::string text;
-    for (int i = 0; i < depth; ++i) text += R"({"a":)";
-    return text + "1" + std::string(depth, '}');
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
   };
-  EXPECT_NO_THROW(read(nested(16'384)));
-  EXPECT_THROW(read(nested(16'385)), Glib::Error);
+  EXPECT_NO_THROW(read(nested(R"({"a":)", 1'000, "}")));
+  for (const auto& text :
+       {nested(R"({"a":)", 1'001, "}"), nested("var a = ", 1'001, ""), nested("[", 100'000, "]")}) {
+    try {
+      read(text);
+      ADD_FAILURE() << text.substr(0, 20);
+    } catch (const Glib::Error& error) {
+      EXPECT_EQ(error.what(), "The JSON document is nested too deeply");
+    }
+  }
 }
 
 TEST(SourceLine, ChangingTheCodenameKeepsTheRest) {

@@ -5,8 +5,9 @@ from contextlib import ExitStack
 from pathlib import Path
 
 import pytest
-from rig import run
+from rig import run, wait_for
 from upgrade_client import (
+    APT_SERVICE,
     INSTRUCTIONS,
     WITHOUT_APPLICATIONS,
     configuration,
@@ -106,3 +107,16 @@ def test_from_tolvar_the_blacklist_does_not_count(daemon):
     run("sed", "-i", "s/ulmar/tolvar/", "/usr/lib/os-release", "/etc/apt/sources.list")
     assert daemon.check(WITHOUT_APPLICATIONS)[0] == "ChecksPassed"
     assert "tirel-games" in service_calls("CommitPackages")[0][1]
+
+
+def test_a_file_body_full_of_brackets_is_written_whole(daemon):
+    body = "a{b}\nkey=value [x]\n" * 18_000
+    simulated = Path("/etc/defaults.conf_tirel-upgrader-simulate")
+    fault("Run UpdateCache", "hold")
+    daemon.start("UpgradeRunChecks",
+                 {"createFiles": [{"destination": "/etc/defaults.conf", "contents": body}]})
+    wait_for(lambda: service_calls("Run UpdateCache"), "the refresh")
+    assert simulated.read_text() == body
+    (APT_SERVICE / "release").touch()
+    assert daemon.outcome()[0] == "ChecksPassed"
+    assert not simulated.exists()

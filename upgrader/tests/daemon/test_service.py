@@ -40,8 +40,11 @@ def test_unsound_arguments_start_nothing(daemon):
     for method in UPGRADE_METHODS:
         for attempt in ["../../../etc/cron.d/x", "a\nb", "a\x7f", "a\x85"]:
             assert refusal(daemon, method, attempt=attempt)[0] == f"{IO_ERROR}13"
-        for text in ["", " \n", "[]", "7", '{"a":' * 1_000_000, "var a=" * 1_000_000]:
+        for text in ["", " \n", "[]", "7"]:
             assert refusal(daemon, method, text=text)[0] == f"{IO_ERROR}13"
+        for text in ["[" * 100_000 + "]" * 100_000, '{"a":' * 1_000_000, "var a=" * 1_000_000]:
+            deep = (f"{IO_ERROR}13", "The JSON document is nested too deeply")
+            assert refusal(daemon, method, text=text) == deep
         assert "json_2dparser_2derror" in refusal(daemon, method, text='{"code": }')[0]
     assert not service_calls() and not LOGS.exists() and not daemon.receive()
 
