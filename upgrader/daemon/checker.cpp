@@ -10,7 +10,6 @@
 #include "upgrader/common/installed_system.h"
 #include "upgrader/common/log.h"
 #include "upgrader/daemon/apt/commands.h"
-#include "upgrader/daemon/apt/dpkg_journal.h"
 #include "upgrader/daemon/apt/service.h"
 #include "upgrader/daemon/apt/source_lists.h"
 #include "upgrader/daemon/files/whole_file.h"
@@ -98,7 +97,7 @@ Task<> Checker::dry_run() {
   co_await apt::quit_daemon(timer_);
   // The service and its dpkg are gone now. Even when the service would simulate on, the run could
   // not commit.
-  apt::require_finished_dpkg();
+  apt::check_package_system();
   complete_step();
   if (instructions_.has_flatpak_instructions()) {
     if (!common::is_apt_package_installed("flatpak")) co_await install_flatpak();

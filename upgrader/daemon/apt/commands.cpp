@@ -76,6 +76,20 @@ std::vector<std::string> simulate_autoremove() {
   return names;
 }
 
+void check_package_system(const CommandRunner& run) {
+  const auto result = run({"apt-get", "--quiet", "check"});
+  if (result.succeeded) return;
+  // apt says why in lines that begin with "E: ". The first is the cause; those after it repeat it.
+  for (const auto& line : split_lines(result.errors)) {
+    if (line.starts_with("E: ")) {
+      throw common::io_error(G_IO_ERROR_FAILED,
+                             std::string(trim(std::string_view(line).substr(3))));
+    }
+  }
+  throw common::io_error(G_IO_ERROR_FAILED,
+                         "apt-get check failed: " + std::string(trim(result.errors)));
+}
+
 void autoremove() { run_autoremove("-y", "Apt AutoRemove Failed, Error: "); }
 
 }  // namespace upgrader::daemon::apt

@@ -19,6 +19,11 @@ CommitPackagesList packages_list_with_recommends(CommitPackagesList packages,
                                                  const PackageNames& blacklist,
                                                  const CommandRunner& run = common::run_command);
 
+/// Throws, with apt's own words, when apt would refuse to change any package: after dpkg was
+/// interrupted, its line says what to run. It asks `apt-get check`, which the package service's
+/// simulation does not.
+void check_package_system(const CommandRunner& run = common::run_command);
+
 /// The packages that `autoremove` would remove.
 std::vector<std::string> simulate_autoremove();
 

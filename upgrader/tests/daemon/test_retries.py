@@ -19,8 +19,8 @@ from upgrade_client import (
 )
 
 DPKG_INTERRUPTED = (
-    "[CHECKING:Restarting Apt] Fatal Error: { dpkg was interrupted in the middle of a change: "
-    'run "dpkg --configure -a" as root, then check again }'
+    "[CHECKING:Restarting Apt] Fatal Error: { dpkg was interrupted, you must manually run "
+    "'dpkg --configure -a' to correct the problem. }"
 )
 
 
