@@ -89,7 +89,7 @@ class Machines {
                                 const std::string& new_home);
 
   /// Unlinks the user from the current state. A home that no other state uses is unmounted, and
-  /// with `remove_home` emptied first.
+  /// with `remove_home` emptied first; a call that ended before that leaves it for the next one.
   Result<> DissociateUser(const Context& ctx, const std::string& user, bool remove_home);
 
  private:

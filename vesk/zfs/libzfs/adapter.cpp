@@ -54,12 +54,12 @@ Result<> Adapter::DatasetOpenAll(const Visitor& visit) {
 }
 
 Result<Handle> Adapter::DatasetCreate(const std::string& name, DatasetType type,
-                                      const NativeProperties& properties) {
+                                      const NativeProperties& native, const UserProperties& user) {
   VESK_TRY(checkNoNul(name));
-  for (const auto& [prop, value] : properties) VESK_TRY(checkNoNul(value));
+  const auto properties = VESK_TRY(PropertyList::Of(native, user));
   const auto library = VESK_TRY(Library::Open());
-  VESK_TRY(library.Check(zfs_create(library.Get(), name.c_str(), static_cast<zfs_type_t>(type),
-                                    PropertyList(properties).Get())));
+  VESK_TRY(library.Check(
+      zfs_create(library.Get(), name.c_str(), static_cast<zfs_type_t>(type), properties.Get())));
   return dZFSAdapter::OpenNew(library, name);
 }
 

@@ -87,8 +87,9 @@ class DZFSInterface {
   /// Drops the dataset's own value of a user property or of "mountpoint".
   virtual Result<> InheritProperty(const char* name) = 0;
 
-  /// A failure leaves no clone.
-  virtual Result<Handle> Clone(const std::string& target, const NativeProperties& properties) = 0;
+  /// A failure leaves no clone. It has its properties from the start.
+  virtual Result<Handle> Clone(const std::string& target, const NativeProperties& native,
+                               const UserProperties& user) = 0;
   virtual Result<> Promote() = 0;
   virtual Result<> Destroy() = 0;
   virtual Result<> Mount() = 0;
@@ -105,9 +106,11 @@ class Interface {
   /// pool is left out; a healthy one whose root cannot be opened is an error.
   virtual Result<> DatasetOpenAll(const Visitor& visit) = 0;
 
-  /// These two leave nothing behind when they fail.
+  /// These two leave nothing behind when they fail. What they make has its properties from the
+  /// start.
   virtual Result<Handle> DatasetCreate(const std::string& name, DatasetType type,
-                                       const NativeProperties& properties) = 0;
+                                       const NativeProperties& native,
+                                       const UserProperties& user) = 0;
   virtual Result<Handle> DatasetSnapshot(const std::string& name,
                                          const UserProperties& properties) = 0;
 
