@@ -1,0 +1,323 @@
+"""The daemon killed at each ZFS write of an operation, and started again by the next command.
+
+A row is one operation: how the machine is set up for it, the command, and what else must hold
+once it has finished. A clean run counts the row's writes of each kind. Then, on a fresh machine
+each time, the nth write of a kind is held, the daemon killed there, and the same command given
+again. Whatever was cut, the pools hold whole states only, the homes still mount for the running
+system, which is untouched, and the client of the killed call said that the daemon ended.
+"""
+
+import json
+import os
+import shlex
+import signal
+import subprocess
+from dataclasses import dataclass, field
+from typing import Callable
+
+import pytest
+from harness import HOMES, SYSTEM, Client, daemon_pid, install, sim, snapshots
+from rig import run
+
+WRITES = ["set", "create", "snapshot", "clone", "promote", "destroy", "mount", "unmount"]
+KILLED = "The daemon ended before it answered, and the request may have been carried out in part: "
+
+
+def veskctl(line):
+    return run("veskctl", *shlex.split(line), check=False)
+
+
+def error_of(done):
+    """The text of the error that ends standard error."""
+    last_line = done.stderr.splitlines()[-1] if done.stderr else ""
+    assert last_line.startswith("level=error msg="), done.stderr
+    return json.loads(last_line.removeprefix("level=error msg="))
+
+
+def succeeds(line):
+    done = veskctl(line)
+    assert done.returncode == 0, f"{line}: {done.stderr}"
+    return done
+
+
+def value(dataset, name):
+    return sim("get", dataset, name).split("\t")[0]
+
+
+def filesystems():
+    return [name for name in sim("list").split() if "@" not in name]
+
+
+def dump():
+    with Client("root") as root:
+        return root.dump()
+
+
+def datasets_of(state):
+    """All that a state of the dump lists as its own: its groups and its users' datasets."""
+    names = {dataset["Name"] for group in state.get("Datasets", {}).values() for dataset in group}
+    for user in state.get("Users", {}).values():
+        names |= datasets_of(user)
+    return names
+
+
+def system_states(model):
+    return {
+        id: datasets_of(state)
+        for machine in model.get("All", {}).values()
+        for id, state in [(machine["ID"], machine), *machine.get("History", {}).items()]
+    }
+
+
+def user_states(model):
+    return {
+        (user, id): datasets_of(state)
+        for machine in model.get("All", {}).values()
+        for user, states in machine.get("AllUsersStates", {}).items()
+        for id, state in states.items()
+    }
+
+
+@dataclass
+class Machine:
+    """What a cut must not change, read before the operation."""
+
+    model: dict
+    running: dict  # Of each dataset of the running system, where it is mounted.
+    homes: dict  # Of each user whose home was mounted, the directory.
+    may_detach: list  # Of (user, state name): the links to system states that may go.
+
+    @classmethod
+    def now(cls, may_detach=()):
+        model = dump()
+        running = {name: value(name, "mountpoint") for name in datasets_of(model["Current"])}
+        running = {
+            name: place
+            for name, place in running.items()
+            if "@" not in name and "/USERDATA/" not in name.upper()
+        }
+        homes = {
+            user: value(dataset, "mountpoint")
+            for user, dataset in HOMES.items()
+            if dataset in filesystems() and value(dataset, "mounted") == "yes"
+        }
+        return cls(model, running, homes, list(may_detach))
+
+    @property
+    def root(self):
+        return self.model["Current"]["ID"]
+
+    @property
+    def family(self):
+        """The datasets that a new system state of the running system has a snapshot of."""
+        return datasets_of(self.model["Current"])
+
+
+def snapshots_of(datasets, id):
+    """What a new snapshot state needs, or None for a new state of another kind."""
+    name = id.partition("@")[2]
+    return {f"{dataset}@{name}" for dataset in datasets} if name else None
+
+
+def of_home(user, datasets):
+    return {name for name in datasets if name.startswith(HOMES[user])}
+
+
+def assert_whole_states(before):
+    """Every state listed is one that was there before, as it was, or a new one with all its parts.
+
+    A system state may have lost a user only where the operation detaches that user from it.
+    Whatever the model lists must be in the pools, and the model must be what a rescan builds.
+    """
+    model, pools = dump(), set(sim("list").split())
+    old_systems, old_users = system_states(before.model), user_states(before.model)
+    for id, datasets in system_states(model).items():
+        whole = old_systems.get(id) or snapshots_of(before.family, id) or datasets
+        detached = [
+            whole - of_home(user, whole)
+            for user, name in before.may_detach
+            if id.endswith(f"@{name}")
+        ]
+        assert datasets in [whole, *detached], f"system state {id}"
+        assert datasets <= pools, f"system state {id}"
+    for (user, id), datasets in user_states(model).items():
+        whole = old_users.get((user, id)) or snapshots_of(of_home(user, before.family), id)
+        assert datasets == (whole or datasets), f"state {id} of {user}"
+        assert datasets <= pools, f"state {id} of {user}"
+    with Client("root") as root:
+        root.call("Refresh")
+    assert dump() == model, "the model after a rescan"
+
+
+def assert_homes_mount(before):
+    """Each home that was mounted is mounted, and mounts at the next boot of the running system."""
+    root = dump()["Current"]["ID"]
+    for user, directory in before.homes.items():
+        homes = [
+            name
+            for name in filesystems()
+            if "/USERDATA/" in name.upper()
+            and value(name, "mountpoint") == directory
+            and value(name, "canmount") == "on"
+            and root in value(name, "com.morvex.vesk:bootfs-datasets").split(",")
+        ]
+        assert len(homes) == 1, f"the home of {user}: {homes}"
+        assert value(homes[0], "mounted") == "yes", f"the home of {user}"
+
+
+def assert_running_system_untouched(before):
+    for name, place in before.running.items():
+        assert name in filesystems(), name
+        assert (value(name, "mountpoint"), value(name, "mounted")) == (place, "yes"), name
+
+
+def assert_all_holds(before):
+    assert_whole_states(before)
+    assert_homes_mount(before)
+    assert_running_system_untouched(before)
+
+
+def retry(operation, before):
+    """The same command again: it finishes what was cut."""
+    succeeds(operation.command)
+    assert_all_holds(before)
+    operation.check(before)
+
+
+@dataclass
+class Operation:
+    command: str  # veskctl's words, as root.
+    states: int = 0  # Automatic states to install with.
+    setup: list = field(default_factory=list)  # Commands (words) or functions, after the install.
+    check: Callable = lambda before: None  # What else holds once the command has finished.
+    # Each is a way to go on after a cut, and is tried after cuts of its own.
+    recoveries: list = field(default_factory=lambda: [retry])
+    may_detach: list = field(default_factory=list)  # As in Machine.
+
+    def prepare(self):
+        install(self.states)
+        for step in self.setup:
+            step() if callable(step) else succeeds(step)
+        return Machine.now(self.may_detach)
+
+    def count_writes(self):
+        before = self.prepare()
+        sim("reset-requests")
+        succeeds(self.command)
+        counts = {kind: int(sim("requests", kind)) for kind in WRITES}
+        assert_all_holds(before)
+        self.check(before)
+        return counts
+
+    def cut(self, kind, nth):
+        """Kills the daemon at that write, and returns what the machine was before."""
+        before = self.prepare()
+        killed = kill_at(self.command, kind, nth)
+        assert killed.returncode == 1 and error_of(killed).startswith(KILLED), killed.stderr
+        assert_all_holds(before)
+        return before
+
+
+def kill_at(line, kind, nth):
+    """Runs the command until the nth write of that kind, and kills the daemon there."""
+    sim("pause", nth, f"kind={kind}")
+    words = ["veskctl", *shlex.split(line)]
+    pipes = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, "text": True}
+    with subprocess.Popen(words, **pipes) as client:
+        sim("wait")
+        os.kill(daemon_pid(), signal.SIGKILL)
+        output, errors = client.communicate(timeout=60)
+    sim("clear")
+    return subprocess.CompletedProcess(words, client.returncode, output, errors)
+
+
+def saved(name):
+    def check(before):
+        assert f"{before.root}@{name}" in system_states(dump())
+
+    return check
+
+
+def removed(name):
+    """No system dataset keeps a snapshot of that name. A user's stays, as a state of its own."""
+
+    def check(before):
+        left = [snapshot for snapshot in snapshots(name) if "/USERDATA/" not in snapshot.upper()]
+        assert not left, f"{name} is left"
+
+    return check
+
+
+def removing_then_saving(name):
+    """For a save: removing the state by its name clears what the cut left, and frees the name."""
+
+    def remove_then_retry(operation, before):
+        left = snapshots(name)
+        done = veskctl(f"state remove --system -f {name}")
+        assert done.returncode == 0 or not left, f"{left}: {done.stderr}"
+        assert not snapshots(name), f"{name} is left"
+        assert_all_holds(before)
+        retry(operation, before)
+
+    return remove_then_retry
+
+
+def user_saved(user, name):
+    def check(before):
+        assert (user, f"{HOMES[user]}@{name}") in user_states(dump())
+
+    return check
+
+
+def user_removed(user, name):
+    def check(before):
+        assert f"{HOMES[user]}@{name}" not in sim("list").split()
+
+    return check
+
+
+def left_by_a_cut_save(name):
+    """A save of the system that the daemon's death cut after its first snapshot."""
+    return lambda: kill_at(f"save --system {name}", "snapshot", 2)
+
+
+OPERATIONS = {
+    "save a system": Operation(
+        "save --system cut",
+        states=1,
+        check=saved("cut"),
+        recoveries=[retry, removing_then_saving("cut")],
+    ),
+    "save a user": Operation("save --user bob cut", states=1, check=user_saved("bob", "cut")),
+    "remove a system state": Operation(
+        "state remove --system -f autovesk_000000", states=2, check=removed("autovesk_000000")
+    ),
+    "remove a user state": Operation(
+        "state remove --user bob -f autovesk_000000",
+        states=2,
+        may_detach=[("bob", "autovesk_000000")],
+        check=user_removed("bob", "autovesk_000000"),
+    ),
+    "collect": Operation(
+        "service gc", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
+    ),
+    "collect all": Operation(
+        "service gc --all", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
+    ),
+}
+
+
+@pytest.mark.parametrize("operation", OPERATIONS.values(), ids=OPERATIONS.keys())
+def test_a_daemon_killed_at_any_write_leaves_nothing_that_the_next_command_trips_over(operation):
+    counts = operation.count_writes()
+    cuts = [(kind, nth) for kind, count in counts.items() for nth in range(1, count + 1)]
+    assert cuts
+    for recovery in operation.recoveries:
+        for kind, nth in cuts:
+            step = f"cut at {kind} {nth}"
+            try:
+                before = operation.cut(kind, nth)
+                step += f", then {recovery.__name__}"
+                recovery(operation, before)
+            except AssertionError as failure:
+                raise AssertionError(f"{step}: {failure}") from None
