@@ -84,24 +84,27 @@ class Machine:
 
     model: dict
     running: dict  # Of each dataset of the running system, where it is mounted.
-    homes: dict  # Of each user whose home was mounted, the directory.
+    homes: dict  # Of each user whose home was mounted and stays, the directory.
     may_detach: list  # Of (user, state name): the links to system states that may go.
+    reshapes: bool = False  # Whether the operation gives states new datasets or names.
+    moves: dict = field(default_factory=dict)  # Of a user whose home moves, the new directory.
 
     @classmethod
-    def now(cls, may_detach=()):
+    def now(cls, may_detach=(), reshapes=False, moves=None, leaving=()):
         model = dump()
-        running = {name: value(name, "mountpoint") for name in datasets_of(model["Current"])}
         running = {
-            name: place
-            for name, place in running.items()
-            if "@" not in name and "/USERDATA/" not in name.upper()
+            name: value(name, "mountpoint")
+            for name in filesystems()
+            if "/USERDATA/" not in name.upper() and value(name, "mounted") == "yes"
         }
         homes = {
             user: value(dataset, "mountpoint")
             for user, dataset in HOMES.items()
-            if dataset in filesystems() and value(dataset, "mounted") == "yes"
+            if user not in leaving
+            and dataset in filesystems()
+            and value(dataset, "mounted") == "yes"
         }
-        return cls(model, running, homes, list(may_detach))
+        return cls(model, running, homes, list(may_detach), reshapes, dict(moves or {}))
 
     @property
     def root(self):
@@ -131,8 +134,12 @@ def assert_whole_states(before):
     """
     model, pools = dump(), set(sim("list").split())
     old_systems, old_users = system_states(before.model), user_states(before.model)
+    if before.reshapes:
+        # What such a state must hold once finished is the row's check.
+        old_systems, old_users = {}, {}
     for id, datasets in system_states(model).items():
-        whole = old_systems.get(id) or snapshots_of(before.family, id) or datasets
+        whole = old_systems.get(id) or (not before.reshapes and snapshots_of(before.family, id))
+        whole = whole or datasets
         detached = [
             whole - of_home(user, whole)
             for user, name in before.may_detach
@@ -141,7 +148,9 @@ def assert_whole_states(before):
         assert datasets in [whole, *detached], f"system state {id}"
         assert datasets <= pools, f"system state {id}"
     for (user, id), datasets in user_states(model).items():
-        whole = old_users.get((user, id)) or snapshots_of(of_home(user, before.family), id)
+        whole = old_users.get((user, id))
+        if not before.reshapes:
+            whole = whole or snapshots_of(of_home(user, before.family), id)
         assert datasets == (whole or datasets), f"state {id} of {user}"
         assert datasets <= pools, f"state {id} of {user}"
     with Client("root") as root:
@@ -150,19 +159,28 @@ def assert_whole_states(before):
 
 
 def assert_homes_mount(before):
-    """Each home that was mounted is mounted, and mounts at the next boot of the running system."""
+    """Each home that was mounted is mounted, and mounts at the next boot of the running system.
+
+    A home that moves may be at either place, and unmounted until the move is finished.
+    """
     root = dump()["Current"]["ID"]
     for user, directory in before.homes.items():
-        homes = [
-            name
-            for name in filesystems()
-            if "/USERDATA/" in name.upper()
-            and value(name, "mountpoint") == directory
-            and value(name, "canmount") == "on"
-            and root in value(name, "com.morvex.vesk:bootfs-datasets").split(",")
-        ]
+        places = {directory, before.moves.get(user, directory)}
+        homes = homes_at(places, root)
         assert len(homes) == 1, f"the home of {user}: {homes}"
-        assert value(homes[0], "mounted") == "yes", f"the home of {user}"
+        assert user in before.moves or value(homes[0], "mounted") == "yes", f"the home of {user}"
+
+
+def homes_at(places, root):
+    """The homes that mount at one of the places at a boot of the system state `root`."""
+    return [
+        name
+        for name in filesystems()
+        if "/USERDATA/" in name.upper()
+        and value(name, "mountpoint") in places
+        and value(name, "canmount") == "on"
+        and root in value(name, "com.morvex.vesk:bootfs-datasets").split(",")
+    ]
 
 
 def assert_running_system_untouched(before):
@@ -193,12 +211,15 @@ class Operation:
     # Each is a way to go on after a cut, and is tried after cuts of its own.
     recoveries: list = field(default_factory=lambda: [retry])
     may_detach: list = field(default_factory=list)  # As in Machine.
+    reshapes: bool = False  # As in Machine.
+    moves: dict = field(default_factory=dict)  # As in Machine.
+    leaving: list = field(default_factory=list)  # Users whose homes need not mount afterwards.
 
     def prepare(self):
         install(self.states)
         for step in self.setup:
             step() if callable(step) else succeeds(step)
-        return Machine.now(self.may_detach)
+        return Machine.now(self.may_detach, self.reshapes, self.moves, self.leaving)
 
     def count_writes(self):
         before = self.prepare()
@@ -281,6 +302,84 @@ def left_by_a_cut_save(name):
     return lambda: kill_at(f"save --system {name}", "snapshot", 2)
 
 
+def booting(revert):
+    """A saved state, and the machine started from it as the early boot leaves it."""
+    words = ["vesk-machine", "boot", f"{SYSTEM}@before", *(["vesk-revert=userdata"] * revert)]
+    return ["save --system before", lambda: run(*words)]
+
+
+def booted_root():
+    mounted = [name for name in filesystems() if value(name, "mounted") == "yes"]
+    [root] = [name for name in mounted if value(name, "mountpoint") == "/"]
+    return root
+
+
+def boots_whole(revert, commit):
+    """The booted system has a clone of each dataset of the state, and each user one home that
+    mounts with it: the home of the state's time after a revert, else the home of today."""
+
+    def check(before):
+        if commit:
+            succeeds("boot commit")
+        root = booted_root()
+        suffix = root.rpartition("_")[2]
+        system = [SYSTEM, *(f"{SYSTEM}/{child}" for child in ["srv", "var", "var/lib"])]
+        system = {name.replace("a1b2c3", suffix) for name in [*system, "bpool/BOOT/os_a1b2c3"]}
+        missing = system - set(filesystems())
+        assert not missing, f"the booted system lacks {missing}"
+        for user, today in HOMES.items():
+            homes = homes_at({f"/home/{user}"}, root)
+            assert len(homes) == 1, f"the home of {user}: {homes}"
+            assert (homes[0] != today) == revert, f"the home of {user}: {homes[0]}"
+
+    return check
+
+
+def stamped_alike(before):
+    stamps = {value(name, "com.morvex.vesk:last-used") for name in [SYSTEM, *HOMES.values()]}
+    assert len(stamps) == 1, stamps
+
+
+def homes_of(user):
+    return [
+        name
+        for name in filesystems()
+        if "/USERDATA/" in name.upper() and name.rpartition("/")[2].rpartition("_")[0] == user
+    ]
+
+
+def has_home(user, directory):
+    """One home of the user, which is mounted there and mounts with the running system."""
+
+    def check(before):
+        homes = homes_of(user)
+        assert len(homes) == 1, f"the homes of {user}: {homes}"
+        assert homes_at({directory}, before.root) == homes, f"the home of {user}"
+        assert value(homes[0], "mounted") == "yes", f"the home of {user}"
+
+    return check
+
+
+def dissociated(user, emptied):
+    """The home stays, belonging to no state, unmounted, and with `emptied` empty."""
+
+    def check(before):
+        [home] = homes_of(user)
+        assert value(home, "com.morvex.vesk:bootfs-datasets") == ""
+        assert (value(home, "canmount"), value(home, "mounted")) == ("noauto", "no")
+        sim("mount", home)
+        try:
+            assert bool(os.listdir(f"/home/{user}")) != emptied, f"the home of {user}"
+        finally:
+            sim("unmount", home)
+
+    return check
+
+
+def letter_for(user):
+    return lambda: open(f"/home/{user}/letter", "w").close()
+
+
 OPERATIONS = {
     "save a system": Operation(
         "save --system cut",
@@ -303,6 +402,50 @@ OPERATIONS = {
     ),
     "collect all": Operation(
         "service gc --all", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
+    ),
+    "boot prepare": Operation(
+        "boot prepare", setup=booting(False), reshapes=True, check=boots_whole(False, True)
+    ),
+    "boot prepare with user data": Operation(
+        "boot prepare", setup=booting(True), reshapes=True, check=boots_whole(True, True)
+    ),
+    "boot commit": Operation(
+        "boot commit",
+        setup=[*booting(False), "boot prepare"],
+        reshapes=True,
+        check=boots_whole(False, False),
+    ),
+    "boot commit with user data": Operation(
+        "boot commit",
+        setup=[*booting(True), "boot prepare"],
+        reshapes=True,
+        check=boots_whole(True, False),
+    ),
+    "update the last use": Operation("boot update-lastused", check=stamped_alike),
+    "create a home": Operation(
+        "userdata create carol /home/carol",
+        setup=[lambda: os.makedirs("/home/carol", exist_ok=True)],
+        reshapes=True,
+        check=has_home("carol", "/home/carol"),
+    ),
+    "move a home": Operation(
+        "userdata set-home /home/bob /home/robert",
+        moves={"bob": "/home/robert"},
+        check=has_home("bob", "/home/robert"),
+    ),
+    "dissociate a user": Operation(
+        "userdata dissociate bob",
+        setup=[letter_for("bob")],
+        reshapes=True,
+        leaving=["bob"],
+        check=dissociated("bob", emptied=False),
+    ),
+    "dissociate a user and empty the home": Operation(
+        "userdata dissociate --remove bob",
+        setup=[letter_for("bob")],
+        reshapes=True,
+        leaving=["bob"],
+        check=dissociated("bob", emptied=True),
     ),
 }
 
