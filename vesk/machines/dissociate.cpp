@@ -88,8 +88,8 @@ Result<> Machines::DissociateUser(const Context& ctx, const std::string& user, b
 
   log::Infof(ctx, "Dissociate user %q from current state", user);
   const Machine& machine = *model_.current;
-  z_.RefreshMounted();
   if (!machine.Users.contains(user)) {
+    z_.RefreshMounted();
     const DatasetList freed = interruptedDissociation(model_, user);
     if (freed.empty()) return Fail("user %q not found on current state", user);
     release(ctx, *mounter_, model_, freed, remove_home);

@@ -24,8 +24,8 @@ libzfs::UserProperties userPropertiesFor(const Dataset& snapshot) {
   libzfs::UserProperties properties;
   for (const char* name : {kBootfsProp, kLastBootedKernelProp}) {
     const auto& property = stringToProp(name);
-    if (snapshot.sources.*property.source == Source::kLocal)
-      properties[name] = property.get(snapshot);
+    if (snapshot.sources.*property.source != Source::kLocal) continue;
+    properties[name] = property.get(snapshot);
   }
   return properties;
 }
@@ -65,8 +65,12 @@ Result<> Transaction::Clone(const std::string& name, const std::string& suffix,
     VESK_TRY(Wrap(tree.checkSnapshotHierarchyIntegrity(*dataset, snapshot),
                   "integrity check failed: %v"));
   }
-  const Cloning cloning{snapshot,     root,      CloneName(root, suffix),
-                        skipExisting, recursive, root_user};
+  const Cloning cloning{.snapshot = snapshot,
+                        .source_root = root,
+                        .new_root = CloneName(root, suffix),
+                        .skipExisting = skipExisting,
+                        .recursive = recursive,
+                        .root_user = root_user};
   return nestedTransaction([&] { return cloneRecursive(*dataset, *record, cloning); });
 }
 

@@ -94,6 +94,26 @@ TEST_F(Operations, CloneGetsBackWhatWasLocalButNeverMountsItself) {
   expectCacheEqualsFreshScan();
 }
 
+TEST_F(Operations, MakeEachDatasetWithItsPropertiesInOneRequest) {
+  sim_.save_state("p/os_a", "s");
+  auto transaction = scan().NewTransaction(ctx_);
+  sim_.reset_requests();
+  ASSERT_EQ(outcome(transaction.Create("p/home", "/home/me", "on", {{kLastUsedProp, "7"}})), "ok");
+  ASSERT_EQ(outcome(transaction.Clone("p/os_a@s", "b", SkipExisting::kNo, Recursive::kYes,
+                                      {{kBootfsDatasetsProp, "p/os_x"}})),
+            "ok");
+  EXPECT_EQ(sim_.requests(zfs_sim::Request::kSet), 0);
+
+  EXPECT_EQ(stored("p/home"), "canmount=on com.morvex.vesk:last-used=7 mountpoint=/home/me");
+  EXPECT_EQ(stored("p/os_b"),
+            "origin=p/os_a@s canmount=noauto com.morvex.vesk:bootfs=yes "
+            "com.morvex.vesk:bootfs-datasets=p/os_x com.morvex.vesk:last-booted-kernel=vmlinuz "
+            "mountpoint=/");
+  EXPECT_EQ(stored("p/os_b/var"), "origin=p/os_a/var@s canmount=off");
+  EXPECT_EQ(sim_.get("p/os_b/var/log", kBootfsDatasetsProp).value, "p/os_x");
+  expectCacheEqualsFreshScan();
+}
+
 TEST_F(Operations, CloneCompletesAnExistingOneOnlyWhenAsked) {
   sim_.save_state("p/os_a", "s");
   sim_.clone("p/os_a@s", "p/os_b");
