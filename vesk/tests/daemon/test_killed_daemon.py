@@ -16,7 +16,7 @@ from dataclasses import dataclass, field
 from typing import Callable
 
 import pytest
-from harness import HOMES, SYSTEM, Client, daemon_pid, install, sim, snapshots
+from harness import HOMES, SYSTEM, daemon_pid, install, sim, snapshots
 from rig import run
 
 WRITES = ["set", "create", "snapshot", "clone", "promote", "destroy", "mount", "unmount"]
@@ -49,8 +49,8 @@ def filesystems():
 
 
 def dump():
-    with Client("root") as root:
-        return root.dump()
+    """The daemon's model. veskctl connects in a tenth of the time that a client here takes."""
+    return json.loads(succeeds("service dump").stdout)
 
 
 def datasets_of(state):
@@ -153,8 +153,7 @@ def assert_whole_states(before):
             whole = whole or snapshots_of(of_home(user, before.family), id)
         assert datasets == (whole or datasets), f"state {id} of {user}"
         assert datasets <= pools, f"state {id} of {user}"
-    with Client("root") as root:
-        root.call("Refresh")
+    succeeds("service refresh")
     assert dump() == model, "the model after a rescan"
 
 
@@ -303,9 +302,9 @@ def left_by_a_cut_save(name):
 
 
 def booting(revert):
-    """A saved state, and the machine started from it as the early boot leaves it."""
-    words = ["vesk-machine", "boot", f"{SYSTEM}@before", *(["vesk-revert=userdata"] * revert)]
-    return ["save --system before", lambda: run(*words)]
+    """The machine started from its one saved state, as the early boot leaves it."""
+    words = ["vesk-machine", "boot", f"{SYSTEM}@autovesk_000000"]
+    return [lambda: run(*words, *(["vesk-revert=userdata"] * revert))]
 
 
 def booted_root():
@@ -316,7 +315,8 @@ def booted_root():
 
 def boots_whole(revert, commit):
     """The booted system has a clone of each dataset of the state, and each user one home that
-    mounts with it: the home of the state's time after a revert, else the home of today."""
+    mounts with it: the home of the state's time after a revert, else the home of today. That stays
+    so when the system that was booted before has gone and the states are collected."""
 
     def check(before):
         if commit:
@@ -327,10 +327,13 @@ def boots_whole(revert, commit):
         system = {name.replace("a1b2c3", suffix) for name in [*system, "bpool/BOOT/os_a1b2c3"]}
         missing = system - set(filesystems())
         assert not missing, f"the booted system lacks {missing}"
+        homes = {user: homes_at({f"/home/{user}"}, root) for user in HOMES}
         for user, today in HOMES.items():
-            homes = homes_at({f"/home/{user}"}, root)
-            assert len(homes) == 1, f"the home of {user}: {homes}"
-            assert (homes[0] != today) == revert, f"the home of {user}: {homes[0]}"
+            assert len(homes[user]) == 1, f"the home of {user}: {homes[user]}"
+            assert (homes[user][0] != today) == revert, f"the home of {user}: {homes[user]}"
+        succeeds(f"state remove --system -f {SYSTEM}")
+        succeeds("service gc --all")
+        assert {user: homes_at({f"/home/{user}"}, root) for user in HOMES} == homes
 
     return check
 
@@ -404,19 +407,21 @@ OPERATIONS = {
         "service gc --all", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
     ),
     "boot prepare": Operation(
-        "boot prepare", setup=booting(False), reshapes=True, check=boots_whole(False, True)
+        "boot prepare", states=1, setup=booting(False), reshapes=True, check=boots_whole(False, True)
     ),
     "boot prepare with user data": Operation(
-        "boot prepare", setup=booting(True), reshapes=True, check=boots_whole(True, True)
+        "boot prepare", states=1, setup=booting(True), reshapes=True, check=boots_whole(True, True)
     ),
     "boot commit": Operation(
         "boot commit",
+        states=1,
         setup=[*booting(False), "boot prepare"],
         reshapes=True,
         check=boots_whole(False, False),
     ),
     "boot commit with user data": Operation(
         "boot commit",
+        states=1,
         setup=[*booting(True), "boot prepare"],
         reshapes=True,
         check=boots_whole(True, False),
