@@ -407,7 +407,11 @@ OPERATIONS = {
         "service gc --all", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
     ),
     "boot prepare": Operation(
-        "boot prepare", states=1, setup=booting(False), reshapes=True, check=boots_whole(False, True)
+        "boot prepare",
+        states=1,
+        setup=booting(False),
+        reshapes=True,
+        check=boots_whole(False, True),
     ),
     "boot prepare with user data": Operation(
         "boot prepare", states=1, setup=booting(True), reshapes=True, check=boots_whole(True, True)
