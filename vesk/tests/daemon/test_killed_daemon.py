@@ -12,11 +12,12 @@ import os
 import shlex
 import signal
 import subprocess
+import time
 from dataclasses import dataclass, field
 from typing import Callable
 
 import pytest
-from harness import HOMES, SYSTEM, Client, daemon_pid, install, sim, snapshots
+from harness import HOMES, daemon_pid, install, sim, snapshots
 from rig import run
 
 WRITES = ["set", "create", "snapshot", "clone", "promote", "destroy", "mount", "unmount"]
@@ -40,17 +41,18 @@ def succeeds(line):
     return done
 
 
-def value(dataset, name):
-    return sim("get", dataset, name).split("\t")[0]
+def pools():
+    """Of each dataset and snapshot, its own properties, and "mounted" where it is mounted."""
+    lines = (line.split(" ") for line in sim("dump").splitlines())
+    return {name: dict(pair.split("=", 1) for pair in pairs) for name, *pairs in lines}
 
 
-def filesystems():
-    return [name for name in sim("list").split() if "@" not in name]
+def mountpoint(name, own):
+    return own["mountpoint"] if "mountpoint" in own else sim("get", name, "mountpoint").split()[0]
 
 
 def dump():
-    with Client("root") as root:
-        return root.dump()
+    return json.loads(succeeds("service dump").stdout)
 
 
 def datasets_of(state):
@@ -89,18 +91,13 @@ class Machine:
 
     @classmethod
     def now(cls, may_detach=()):
-        model = dump()
-        running = {name: value(name, "mountpoint") for name in datasets_of(model["Current"])}
+        model, now = dump(), pools()
         running = {
-            name: place
-            for name, place in running.items()
-            if "@" not in name and "/USERDATA/" not in name.upper()
+            name: now[name]["mounted"]
+            for name in datasets_of(model["Current"])
+            if "/USERDATA/" not in name.upper() and "mounted" in now.get(name, {})
         }
-        homes = {
-            user: value(dataset, "mountpoint")
-            for user, dataset in HOMES.items()
-            if dataset in filesystems() and value(dataset, "mounted") == "yes"
-        }
+        homes = {user: now[home]["mounted"] for user, home in HOMES.items() if "mounted" in now[home]}
         return cls(model, running, homes, list(may_detach))
 
     @property
@@ -129,7 +126,7 @@ def assert_whole_states(before):
     A system state may have lost a user only where the operation detaches that user from it.
     Whatever the model lists must be in the pools, and the model must be what a rescan builds.
     """
-    model, pools = dump(), set(sim("list").split())
+    model, names = dump(), set(pools())
     old_systems, old_users = system_states(before.model), user_states(before.model)
     for id, datasets in system_states(model).items():
         whole = old_systems.get(id) or snapshots_of(before.family, id) or datasets
@@ -139,36 +136,36 @@ def assert_whole_states(before):
             if id.endswith(f"@{name}")
         ]
         assert datasets in [whole, *detached], f"system state {id}"
-        assert datasets <= pools, f"system state {id}"
+        assert datasets <= names, f"system state {id}"
     for (user, id), datasets in user_states(model).items():
         whole = old_users.get((user, id)) or snapshots_of(of_home(user, before.family), id)
         assert datasets == (whole or datasets), f"state {id} of {user}"
-        assert datasets <= pools, f"state {id} of {user}"
-    with Client("root") as root:
-        root.call("Refresh")
+        assert datasets <= names, f"state {id} of {user}"
+    succeeds("service refresh")
     assert dump() == model, "the model after a rescan"
 
 
 def assert_homes_mount(before):
     """Each home that was mounted is mounted, and mounts at the next boot of the running system."""
-    root = dump()["Current"]["ID"]
+    root, now = dump()["Current"]["ID"], pools()
     for user, directory in before.homes.items():
         homes = [
             name
-            for name in filesystems()
+            for name, own in now.items()
             if "/USERDATA/" in name.upper()
-            and value(name, "mountpoint") == directory
-            and value(name, "canmount") == "on"
-            and root in value(name, "com.morvex.vesk:bootfs-datasets").split(",")
+            and "@" not in name
+            and own.get("canmount", "on") == "on"
+            and root in own.get("com.morvex.vesk:bootfs-datasets", "").split(",")
+            and mountpoint(name, own) == directory
         ]
         assert len(homes) == 1, f"the home of {user}: {homes}"
-        assert value(homes[0], "mounted") == "yes", f"the home of {user}"
+        assert now[homes[0]].get("mounted") == directory, f"the home of {user}"
 
 
 def assert_running_system_untouched(before):
+    now = pools()
     for name, place in before.running.items():
-        assert name in filesystems(), name
-        assert (value(name, "mountpoint"), value(name, "mounted")) == (place, "yes"), name
+        assert now.get(name, {}).get("mounted") == place, name
 
 
 def assert_all_holds(before):
@@ -276,10 +273,36 @@ def user_removed(user, name):
     return check
 
 
+def aged(*names, days=10):
+    """Dates the states that many days back, the same day, where a collection keeps only one."""
+
+    def step():
+        when = int(time.time()) - days * 86400
+        for name in names:
+            for snapshot in snapshots(name):
+                sim("set-creation", snapshot, when)
+        succeeds("service refresh")
+
+    return step
+
+
+def collected(one_of, left):
+    """A collection took one of the aged states, whole, and what the cut save left."""
+
+    def check(before):
+        systems = {id.partition("@")[2] for id in system_states(dump())}
+        assert len(set(one_of) - systems) == 1, f"of {one_of}, {systems & set(one_of)} are left"
+        removed(left)(before)
+
+    return check
+
+
 def left_by_a_cut_save(name):
     """A save of the system that the daemon's death cut after its first snapshot."""
     return lambda: kill_at(f"save --system {name}", "snapshot", 2)
 
+
+AGED = ("autovesk_000000", "autovesk_000001")
 
 OPERATIONS = {
     "save a system": Operation(
@@ -298,12 +321,15 @@ OPERATIONS = {
         may_detach=[("bob", "autovesk_000000")],
         check=user_removed("bob", "autovesk_000000"),
     ),
-    "collect": Operation(
-        "service gc", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
-    ),
-    "collect all": Operation(
-        "service gc --all", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
-    ),
+    **{
+        name: Operation(
+            command,
+            states=21,
+            setup=[aged(*AGED), left_by_a_cut_save("cut")],
+            check=collected(AGED, "cut"),
+        )
+        for name, command in [("collect", "service gc"), ("collect all", "service gc --all")]
+    },
 }
 
 
