@@ -287,12 +287,14 @@ def aged(*names, days=10):
 
 
 def collected(one_of, left):
-    """A collection took one of the aged states, whole, and what the cut save left."""
+    """A collection took one of the aged states, whole, and what the cut save left, but not what a
+    person made."""
 
     def check(before):
         systems = {id.partition("@")[2] for id in system_states(dump())}
         assert len(set(one_of) - systems) == 1, f"of {one_of}, {systems & set(one_of)} are left"
         removed(left)(before)
+        assert PERSONAL in pools(), f"{PERSONAL} is gone"
 
     return check
 
@@ -303,6 +305,7 @@ def left_by_a_cut_save(name):
 
 
 AGED = ("autovesk_000000", "autovesk_000001")
+PERSONAL = "bpool/BOOT/os_a1b2c3@mine"  # Made with zfs, as a person would.
 
 OPERATIONS = {
     "save a system": Operation(
@@ -325,7 +328,7 @@ OPERATIONS = {
         name: Operation(
             command,
             states=21,
-            setup=[aged(*AGED), left_by_a_cut_save("cut")],
+            setup=[lambda: sim("snapshot", PERSONAL), aged(*AGED), left_by_a_cut_save("cut")],
             check=collected(AGED, "cut"),
         )
         for name, command in [("collect", "service gc"), ("collect all", "service gc --all")]
