@@ -91,19 +91,18 @@ Result<> removeAll(const Context& ctx, zfs::Zfs& z, const StateToDeps& deps) {
 /// The root's snapshot goes first: without it the others make no state, and are what an unfinished
 /// save would leave, which a collection or a removal by name clears.
 Result<> destroySnapshotState(const Context& ctx, zfs::Zfs& z, const State& state) {
-  std::vector<std::string> others;
+  Names others;
   for (const auto* dataset : state.getDatasets()) {
     if (dataset->Name != state.ID) others.push_back(dataset->Name);
   }
   log::Debugf(ctx, Untranslated("Destroying %s\n"), state.ID);
-  VESK_TRY(Wrap(z.NewNoTransaction(ctx).DestroySnapshot(state.ID), "Couldn't destroy %s: %v",
-                state.ID));
+  VESK_TRY(
+      Wrap(z.NewNoTransaction(ctx).DestroySnapshot(state.ID), "Couldn't destroy %s: %v", state.ID));
   return Wrap(destroySnapshots(ctx, z, others), "Couldn't destroy %s: %v", state.ID);
 }
 
 /// What a save of the current machine's state under that name left, if it was cut short.
-std::vector<std::string> unfinishedSaveNamed(const zfs::Zfs& z, const Model& model,
-                                             std::string_view id) {
+Names unfinishedSaveNamed(const zfs::Zfs& z, const Model& model, std::string_view id) {
   if (!model.current) return {};
   const auto name = snapshotPart(id);
   if (name.empty()) return unfinishedSave(z, *model.current, id);
@@ -129,11 +128,12 @@ Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string
 Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const std::string& user,
                                bool force, bool dry_run) {
   const auto found = model_.IDToState(ctx, id, user);
-  if (const auto left = found || !user.empty() ? std::vector<std::string>()
-                                               : unfinishedSaveNamed(z_, model_, id);
-      !left.empty()) {
-    for (const auto& name : left) log::RemotePrintf(ctx, "Deleting dataset %s\n", name);
-    if (dry_run) return {};
+  const auto left = found || !user.empty() ? Names() : unfinishedSaveNamed(z_, model_, id);
+  if (!left.empty()) {
+    if (dry_run) {
+      for (const auto& name : left) log::RemotePrintf(ctx, "Deleting dataset %s\n", name);
+      return {};
+    }
     auto outcome = destroySnapshots(ctx, z_, left);
     outcome ? refresh(ctx) : recover(ctx);
     return outcome;

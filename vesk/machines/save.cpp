@@ -71,9 +71,8 @@ Result<std::string> Machines::createSnapshot(const Context& ctx, std::string nam
   if (!CurrentIsVesk()) return Fail("Current machine isn't Vesk, nothing to create");
   if (name.empty()) name = std::string(kAutomaticPrefix) + z_.GenerateID(kIDLength);
 
-  if (const auto left = user.empty() ? unfinishedSave(z_, *model_.current, name)
-                                     : std::vector<std::string>();
-      !left.empty()) {
+  const auto left = user.empty() ? unfinishedSave(z_, *model_.current, name) : Names();
+  if (!left.empty()) {
     const auto cleared = destroySnapshots(ctx, z_, left);
     cleared ? refresh(ctx) : recover(ctx);
     VESK_TRY(Wrap(cleared, "couldn't clear what an unfinished save of %s left: %v", name));

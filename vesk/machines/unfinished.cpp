@@ -14,14 +14,13 @@ bool recordsProperties(const zfs::Dataset& snapshot) { return !snapshot.Mountpoi
 
 }  // namespace
 
-std::vector<std::string> unfinishedSave(const zfs::Zfs& z, const Machine& machine,
-                                        std::string_view name) {
+Names unfinishedSave(const zfs::Zfs& z, const Machine& machine, std::string_view name) {
   const std::string root = machine.ID + '@' + std::string(name);
   if (name.empty() || machine.History.contains(root)) return {};
   const auto root_snapshot = z.Find(root);
   const bool root_unfinished = root_snapshot && !recordsProperties(*root_snapshot);
 
-  std::vector<std::string> left;
+  Names left;
   for (const auto* dataset : machine.getDatasetsWithUsers()) {
     const auto snapshot = z.Find(dataset->Name + '@' + std::string(name));
     if (!snapshot || dataset->Name == machine.ID) continue;
@@ -33,7 +32,7 @@ std::vector<std::string> unfinishedSave(const zfs::Zfs& z, const Machine& machin
   return left;
 }
 
-std::vector<std::string> unfinishedSaves(const Model& model) {
+Names unfinishedSaves(const Model& model) {
   std::unordered_set<const zfs::Dataset*> held;
   std::set<std::string_view> own;
   forEachSystemState(model, [&](const Machine& machine, const State& state) {
@@ -43,7 +42,7 @@ std::vector<std::string> unfinishedSaves(const Model& model) {
     }
   });
 
-  std::vector<std::string> left;
+  Names left;
   for (const auto& record : model.records) {
     const auto dataset = datasetPart(record->Name);
     if (!record->IsSnapshot || held.contains(record.get()) || !recordsProperties(*record)) continue;
@@ -52,7 +51,7 @@ std::vector<std::string> unfinishedSaves(const Model& model) {
   return left;
 }
 
-Result<> destroySnapshots(const Context& ctx, zfs::Zfs& z, const std::vector<std::string>& names) {
+Result<> destroySnapshots(const Context& ctx, zfs::Zfs& z, const Names& names) {
   for (const auto& name : names) {
     log::Debugf(ctx, Untranslated("Destroying %s\n"), name);
     VESK_TRY(z.NewNoTransaction(ctx).DestroySnapshot(name));

@@ -85,8 +85,9 @@ TEST_F(Operations, SnapshotTogetherMakesAllOrNothingAndRecordsEach) {
             "couldn't create snapshots [p/os_a/var/log@taken p/os_a/var@taken]: dataset already "
             "exists");
   // ZFS refuses a request that spans pools with EXDEV, which libzfs reads as this.
-  EXPECT_EQ(outcome(transaction.SnapshotTogether("s", {"q/x", "p/os_a"})),
-            "couldn't create snapshots [q/x@s p/os_a@s]: multiple snapshots of same fs not allowed");
+  EXPECT_EQ(
+      outcome(transaction.SnapshotTogether("s", {"q/x", "p/os_a"})),
+      "couldn't create snapshots [q/x@s p/os_a@s]: multiple snapshots of same fs not allowed");
   sim_.fail({.nth = 2, .kind = Request::kSet});
   EXPECT_EQ(outcome(transaction.SnapshotTogether("s", {"p/os_a/var", "p/os_a"})),
             R"(couldn't record properties on snapshot "p/os_a@s": I/O error)");
