@@ -61,6 +61,11 @@ class Transaction {
   /// Takes `dataset`@`snapshot`, and records the dataset's properties on it.
   Result<> Snapshot(const std::string& snapshot, const std::string& dataset, Recursive recursive);
 
+  /// Takes `dataset`@`snapshot` of every dataset in one request, which ZFS carries out whole or not
+  /// at all, and refuses unless they all lie on one pool. Then it records each dataset's properties
+  /// on its snapshot, in the order given: until the last one has them, all are plainly unfinished.
+  Result<> SnapshotTogether(const std::string& snapshot, const std::vector<std::string>& datasets);
+
   /// Clones the snapshot `name` to its CloneName, with the properties that were local when it was
   /// taken, but never mounted automatically. The new root also has `root_user` from the start, and
   /// those below it inherit them.

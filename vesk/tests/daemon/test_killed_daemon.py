@@ -12,6 +12,7 @@ import os
 import shlex
 import signal
 import subprocess
+import time
 from dataclasses import dataclass, field
 from typing import Callable
 
@@ -40,16 +41,17 @@ def succeeds(line):
     return done
 
 
-def value(dataset, name):
-    return sim("get", dataset, name).split("\t")[0]
+def pools():
+    """Of each dataset and snapshot, its own properties, and "mounted" where it is mounted."""
+    lines = (line.split(" ") for line in sim("dump").splitlines())
+    return {name: dict(pair.split("=", 1) for pair in pairs) for name, *pairs in lines}
 
 
-def filesystems():
-    return [name for name in sim("list").split() if "@" not in name]
+def mountpoint(name, own):
+    return own["mountpoint"] if "mountpoint" in own else sim("get", name, "mountpoint").split()[0]
 
 
 def dump():
-    """The daemon's model. veskctl connects in a tenth of the time that a client here takes."""
     return json.loads(succeeds("service dump").stdout)
 
 
@@ -91,18 +93,17 @@ class Machine:
 
     @classmethod
     def now(cls, may_detach=(), reshapes=False, moves=None, leaving=()):
-        model = dump()
+        """The running system is what is mounted, which a boot from a snapshot has made a clone."""
+        model, now = dump(), pools()
         running = {
-            name: value(name, "mountpoint")
-            for name in filesystems()
-            if "/USERDATA/" not in name.upper() and value(name, "mounted") == "yes"
+            name: own["mounted"]
+            for name, own in now.items()
+            if "/USERDATA/" not in name.upper() and "mounted" in own
         }
         homes = {
-            user: value(dataset, "mountpoint")
-            for user, dataset in HOMES.items()
-            if user not in leaving
-            and dataset in filesystems()
-            and value(dataset, "mounted") == "yes"
+            user: now[home]["mounted"]
+            for user, home in HOMES.items()
+            if user not in leaving and "mounted" in now[home]
         }
         return cls(model, running, homes, list(may_detach), reshapes, dict(moves or {}))
 
@@ -132,7 +133,7 @@ def assert_whole_states(before):
     A system state may have lost a user only where the operation detaches that user from it.
     Whatever the model lists must be in the pools, and the model must be what a rescan builds.
     """
-    model, pools = dump(), set(sim("list").split())
+    model, names = dump(), set(pools())
     old_systems, old_users = system_states(before.model), user_states(before.model)
     if before.reshapes:
         # What such a state must hold once finished is the row's check.
@@ -146,13 +147,13 @@ def assert_whole_states(before):
             if id.endswith(f"@{name}")
         ]
         assert datasets in [whole, *detached], f"system state {id}"
-        assert datasets <= pools, f"system state {id}"
+        assert datasets <= names, f"system state {id}"
     for (user, id), datasets in user_states(model).items():
         whole = old_users.get((user, id))
         if not before.reshapes:
             whole = whole or snapshots_of(of_home(user, before.family), id)
         assert datasets == (whole or datasets), f"state {id} of {user}"
-        assert datasets <= pools, f"state {id} of {user}"
+        assert datasets <= names, f"state {id} of {user}"
     succeeds("service refresh")
     assert dump() == model, "the model after a rescan"
 
@@ -162,30 +163,31 @@ def assert_homes_mount(before):
 
     A home that moves may be at either place, and unmounted until the move is finished.
     """
-    root = dump()["Current"]["ID"]
+    root, now = dump()["Current"]["ID"], pools()
     for user, directory in before.homes.items():
-        places = {directory, before.moves.get(user, directory)}
-        homes = homes_at(places, root)
+        homes = homes_at({directory, before.moves.get(user, directory)}, root, now)
         assert len(homes) == 1, f"the home of {user}: {homes}"
-        assert user in before.moves or value(homes[0], "mounted") == "yes", f"the home of {user}"
+        mounted = now[homes[0]].get("mounted")
+        assert user in before.moves or mounted == directory, f"the home of {user}"
 
 
-def homes_at(places, root):
+def homes_at(places, root, now):
     """The homes that mount at one of the places at a boot of the system state `root`."""
     return [
         name
-        for name in filesystems()
+        for name, own in now.items()
         if "/USERDATA/" in name.upper()
-        and value(name, "mountpoint") in places
-        and value(name, "canmount") == "on"
-        and root in value(name, "com.morvex.vesk:bootfs-datasets").split(",")
+        and "@" not in name
+        and own.get("canmount", "on") == "on"
+        and root in own.get("com.morvex.vesk:bootfs-datasets", "").split(",")
+        and mountpoint(name, own) in places
     ]
 
 
 def assert_running_system_untouched(before):
+    now = pools()
     for name, place in before.running.items():
-        assert name in filesystems(), name
-        assert (value(name, "mountpoint"), value(name, "mounted")) == (place, "yes"), name
+        assert now.get(name, {}).get("mounted") == place, name
 
 
 def assert_all_holds(before):
@@ -296,6 +298,32 @@ def user_removed(user, name):
     return check
 
 
+def aged(*names, days=10):
+    """Dates the states that many days back, the same day, where a collection keeps only one."""
+
+    def step():
+        when = int(time.time()) - days * 86400
+        for name in names:
+            for snapshot in snapshots(name):
+                sim("set-creation", snapshot, when)
+        succeeds("service refresh")
+
+    return step
+
+
+def collected(one_of, left):
+    """A collection took one of the aged states, whole, and what the cut save left, but not what a
+    person made."""
+
+    def check(before):
+        systems = {id.partition("@")[2] for id in system_states(dump())}
+        assert len(set(one_of) - systems) == 1, f"of {one_of}, {systems & set(one_of)} are left"
+        removed(left)(before)
+        assert PERSONAL in pools(), f"{PERSONAL} is gone"
+
+    return check
+
+
 def left_by_a_cut_save(name):
     """A save of the system that the daemon's death cut after its first snapshot."""
     return lambda: kill_at(f"save --system {name}", "snapshot", 2)
@@ -307,9 +335,8 @@ def booting(revert):
     return [lambda: run(*words, *(["vesk-revert=userdata"] * revert))]
 
 
-def booted_root():
-    mounted = [name for name in filesystems() if value(name, "mounted") == "yes"]
-    [root] = [name for name in mounted if value(name, "mountpoint") == "/"]
+def booted_root(now):
+    [root] = [name for name, own in now.items() if own.get("mounted") == "/"]
     return root
 
 
@@ -321,33 +348,37 @@ def boots_whole(revert, commit):
     def check(before):
         if commit:
             succeeds("boot commit")
-        root = booted_root()
+        now = pools()
+        root = booted_root(now)
         suffix = root.rpartition("_")[2]
         system = [SYSTEM, *(f"{SYSTEM}/{child}" for child in ["srv", "var", "var/lib"])]
         system = {name.replace("a1b2c3", suffix) for name in [*system, "bpool/BOOT/os_a1b2c3"]}
-        missing = system - set(filesystems())
+        missing = system - set(now)
         assert not missing, f"the booted system lacks {missing}"
-        homes = {user: homes_at({f"/home/{user}"}, root) for user in HOMES}
+        homes = {user: homes_at({f"/home/{user}"}, root, now) for user in HOMES}
         for user, today in HOMES.items():
             assert len(homes[user]) == 1, f"the home of {user}: {homes[user]}"
             assert (homes[user][0] != today) == revert, f"the home of {user}: {homes[user]}"
         succeeds(f"state remove --system -f {SYSTEM}")
         succeeds("service gc --all")
-        assert {user: homes_at({f"/home/{user}"}, root) for user in HOMES} == homes
+        assert {user: homes_at({f"/home/{user}"}, root, pools()) for user in HOMES} == homes
 
     return check
 
 
 def stamped_alike(before):
-    stamps = {value(name, "com.morvex.vesk:last-used") for name in [SYSTEM, *HOMES.values()]}
+    now = pools()
+    stamps = {now[name]["com.morvex.vesk:last-used"] for name in [SYSTEM, *HOMES.values()]}
     assert len(stamps) == 1, stamps
 
 
-def homes_of(user):
+def homes_of(user, now):
     return [
         name
-        for name in filesystems()
-        if "/USERDATA/" in name.upper() and name.rpartition("/")[2].rpartition("_")[0] == user
+        for name in now
+        if "/USERDATA/" in name.upper()
+        and "@" not in name
+        and name.rpartition("/")[2].rpartition("_")[0] == user
     ]
 
 
@@ -355,10 +386,11 @@ def has_home(user, directory):
     """One home of the user, which is mounted there and mounts with the running system."""
 
     def check(before):
-        homes = homes_of(user)
+        now = pools()
+        homes = homes_of(user, now)
         assert len(homes) == 1, f"the homes of {user}: {homes}"
-        assert homes_at({directory}, before.root) == homes, f"the home of {user}"
-        assert value(homes[0], "mounted") == "yes", f"the home of {user}"
+        assert homes_at({directory}, before.root, now) == homes, f"the home of {user}"
+        assert now[homes[0]].get("mounted") == directory, f"the home of {user}"
 
     return check
 
@@ -367,9 +399,11 @@ def dissociated(user, emptied):
     """The home stays, belonging to no state, unmounted, and with `emptied` empty."""
 
     def check(before):
-        [home] = homes_of(user)
-        assert value(home, "com.morvex.vesk:bootfs-datasets") == ""
-        assert (value(home, "canmount"), value(home, "mounted")) == ("noauto", "no")
+        now = pools()
+        [home] = homes_of(user, now)
+        own = now[home]
+        assert own.get("com.morvex.vesk:bootfs-datasets", "") == "", f"the home of {user}"
+        assert (own.get("canmount"), own.get("mounted")) == ("noauto", None), f"the home of {user}"
         sim("mount", home)
         try:
             assert bool(os.listdir(f"/home/{user}")) != emptied, f"the home of {user}"
@@ -382,6 +416,9 @@ def dissociated(user, emptied):
 def letter_for(user):
     return lambda: open(f"/home/{user}/letter", "w").close()
 
+
+AGED = ("autovesk_000000", "autovesk_000001")
+PERSONAL = "bpool/BOOT/os_a1b2c3@mine"  # Made with zfs, as a person would.
 
 OPERATIONS = {
     "save a system": Operation(
@@ -400,12 +437,15 @@ OPERATIONS = {
         may_detach=[("bob", "autovesk_000000")],
         check=user_removed("bob", "autovesk_000000"),
     ),
-    "collect": Operation(
-        "service gc", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
-    ),
-    "collect all": Operation(
-        "service gc --all", states=24, setup=[left_by_a_cut_save("cut")], check=removed("cut")
-    ),
+    **{
+        name: Operation(
+            command,
+            states=21,
+            setup=[lambda: sim("snapshot", PERSONAL), aged(*AGED), left_by_a_cut_save("cut")],
+            check=collected(AGED, "cut"),
+        )
+        for name, command in [("collect", "service gc"), ("collect all", "service gc --all")]
+    },
     "boot prepare": Operation(
         "boot prepare",
         states=1,

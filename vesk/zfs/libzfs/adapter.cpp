@@ -4,6 +4,7 @@
 #include <mutex>
 #include <random>
 #include <string_view>
+#include <tuple>
 
 #include "vesk/zfs/libzfs/dataset_adapter.h"
 #include "vesk/zfs/libzfs/library.h"
@@ -69,6 +70,28 @@ Result<Handle> Adapter::DatasetSnapshot(const std::string& name, const UserPrope
   VESK_TRY(library.Check(
       zfs_snapshot(library.Get(), name.c_str(), B_FALSE, PropertyList(properties).Get())));
   return dZFSAdapter::OpenNew(library, name);
+}
+
+Result<std::vector<Handle>> Adapter::DatasetSnapshots(const std::vector<std::string>& names) {
+  const std::unique_ptr<nvlist_t, decltype(&nvlist_free)> list(fnvlist_alloc(), nvlist_free);
+  for (const auto& name : names) {
+    VESK_TRY(checkNoNul(name));
+    fnvlist_add_boolean(list.get(), name.c_str());
+  }
+  const auto library = VESK_TRY(Library::Open());
+  VESK_TRY(library.Check(zfs_snapshot_nvl(library.Get(), list.get(), nullptr)));
+
+  std::vector<Handle> handles;
+  for (const auto& name : names) {
+    auto handle = dZFSAdapter::OpenNew(library, name);
+    if (!handle) {
+      // Nobody would know of the others either.
+      for (const auto& made : handles) std::ignore = made->Destroy();
+      return std::move(handle).error();
+    }
+    handles.push_back(*std::move(handle));
+  }
+  return handles;
 }
 
 bool Adapter::IsMounted(const std::string& name) {

@@ -124,6 +124,11 @@ Result<> dZFSAdapter::SetUserProperty(const char* name, const std::string& value
   return set(name, value);
 }
 
+Result<> dZFSAdapter::SetUserProperties(const UserProperties& properties) {
+  for (const auto& [name, value] : properties) VESK_TRY(checkNoNul(value));
+  return library_.Check(zfs_prop_set_list(handle_.get(), PropertyList(properties).Get()));
+}
+
 Result<> dZFSAdapter::InheritProperty(const char* name) {
   return library_.Check(zfs_prop_inherit(handle_.get(), name, B_FALSE));
 }

@@ -84,6 +84,9 @@ class DZFSInterface {
   virtual Result<> SetProperty(Prop prop, const std::string& value) = 0;
   virtual Result<> SetUserProperty(const char* name, const std::string& value) = 0;
 
+  /// All of them in one request, which ZFS carries out whole or not at all.
+  virtual Result<> SetUserProperties(const UserProperties& properties) = 0;
+
   /// Drops the dataset's own value of a user property or of "mountpoint".
   virtual Result<> InheritProperty(const char* name) = 0;
 
@@ -113,6 +116,10 @@ class Interface {
                                        const UserProperties& user) = 0;
   virtual Result<Handle> DatasetSnapshot(const std::string& name,
                                          const UserProperties& properties) = 0;
+
+  /// Makes the snapshots in one request, which ZFS carries out whole or not at all, and which it
+  /// refuses if they lie on several pools. The handles come in the order of the names.
+  virtual Result<std::vector<Handle>> DatasetSnapshots(const std::vector<std::string>& names) = 0;
 
   /// Asks the mount table, not ZFS.
   virtual bool IsMounted(const std::string& name) = 0;
