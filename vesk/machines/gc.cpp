@@ -38,7 +38,7 @@ Result<> Machines::GC(const Context& ctx, bool all) {
   z_.RefreshMounted();
   if (const auto left = unfinishedSaves(model_); !left.empty()) {
     for (const auto& name : left) {
-      log::Infof(ctx, "Removing %s, which an unfinished save left", name);
+      log::Infof(ctx, "Removing %s, left by a save or a removal that was cut short", name);
       if (const auto destroyed = z_.NewNoTransaction(ctx).DestroySnapshot(name); !destroyed) {
         log::Errorf(ctx, "Couldn't destroy %s: %v", name, destroyed.error());
       }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <tuple>
@@ -81,17 +82,19 @@ Result<std::vector<Handle>> Adapter::DatasetSnapshots(const std::vector<std::str
   const auto library = VESK_TRY(Library::Open());
   VESK_TRY(library.Check(zfs_snapshot_nvl(library.Get(), list.get(), nullptr)));
 
+  // A snapshot that does not open is destroyed again, and then nobody would know of the others.
   std::vector<Handle> handles;
+  std::optional<Error> failure;
   for (const auto& name : names) {
-    auto handle = dZFSAdapter::OpenNew(library, name);
-    if (!handle) {
-      // Nobody would know of the others either.
-      for (const auto& made : handles) std::ignore = made->Destroy();
-      return std::move(handle).error();
+    if (auto handle = dZFSAdapter::OpenNew(library, name)) {
+      handles.push_back(*std::move(handle));
+    } else if (!failure) {
+      failure = std::move(handle).error();
     }
-    handles.push_back(*std::move(handle));
   }
-  return handles;
+  if (!failure) return handles;
+  for (const auto& made : handles) std::ignore = made->Destroy();
+  return *std::move(failure);
 }
 
 bool Adapter::IsMounted(const std::string& name) {
