@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "testing/zfs-sim/command.h"
 #include "testing/zfs-sim/faults.h"
@@ -77,7 +78,27 @@ void make(const Call& call, Change::Kind kind, const std::string& origin = "") {
 }
 
 void create(const Call& call) { make(call, kCreate); }
-void snapshot(const Call& call) { make(call, kSnapshot); }
+
+/// ZFS makes the snapshots of one request together, all on one pool, or none of them.
+void snapshot(const Call& call) {
+  nvlist_t* listed = nullptr;
+  if (nvlist_lookup_nvlist(call.input, "snaps", &listed) != 0) return make(call, kSnapshot);
+
+  std::vector<Change> changes;
+  for (auto* pair = nvlist_next_nvpair(listed, nullptr); pair;
+       pair = nvlist_next_nvpair(listed, pair)) {
+    const Change change = {.kind = kSnapshot,
+                           .name = nvpair_name(pair),
+                           .number = call.store.now(),
+                           .properties = properties_in(call.input, "props")};
+    if (pool_of(change.name) != pool_of(call.command.name)) throw Refusal(EXDEV, change.name);
+    call.pools().pool(pool_of(change.name));
+    call.pools().check_new(change, Dataset::Type::kSnapshot);
+    changes.push_back(change);
+  }
+  for (const auto& change : changes) call.store.commit(change);
+}
+
 void clone(const Call& call) { make(call, kClone, fnvlist_lookup_string(call.input, "origin")); }
 void promote(const Call& call) { call.store.commit({.kind = kPromote, .name = call.name}); }
 void destroy(const Call& call) { call.store.commit({.kind = kDestroy, .name = call.name}); }
@@ -109,12 +130,15 @@ constexpr Handler kHandlers[] = {
     {ZFS_IOC_DESTROY_SNAPS, Request::kDestroy, destroy_snaps},
 };
 
-/// A request about snapshots names the pool, and lists them in its input. We take one at a time.
-std::string subject_of(const Command& command, nvlist_t* input) {
+/// A request about snapshots names the pool, and lists them in its input: then it is about the
+/// one snapshot, or about the pool. Only a request to make snapshots may list several.
+std::string subject_of(const Command& command, nvlist_t* input, Request kind) {
   nvlist_t* snapshots = nullptr;
   if (nvlist_lookup_nvlist(input, "snaps", &snapshots) != 0) return command.name;
-  if (fnvlist_num_pairs(snapshots) != 1) throw Refusal(ENOTSUP, command.name);
-  return nvpair_name(nvlist_next_nvpair(snapshots, nullptr));
+  const auto count = fnvlist_num_pairs(snapshots);
+  if (count == 1) return nvpair_name(nvlist_next_nvpair(snapshots, nullptr));
+  if (count == 0 || kind != Request::kSnapshot) throw Refusal(ENOTSUP, command.name);
+  return command.name;
 }
 
 }  // namespace
@@ -129,7 +153,7 @@ void answer(unsigned long number, void* record) {
 
   auto& command = *static_cast<Command*>(record);
   const auto input = input_of(command);
-  const auto name = subject_of(command, input.get());
+  const auto name = subject_of(command, input.get(), handler->kind);
   admit(handler->kind, name);
   Store store;
   handler->handle({store, command, input.get(), name});

@@ -88,15 +88,21 @@ Property Pools::get(const std::string& name, const std::string& property) const 
   return shown;
 }
 
-Dataset& Pools::add(const Change& change, Dataset::Type type) {
+void Pools::check_new(const Change& change, Dataset::Type type) const {
   const auto& name = change.name;
   check_name(name, type);
   check_properties(change.properties, type);
-  auto* parent = name == pool_of(name) ? nullptr : &edit(parent_of(name));
+  const auto* parent = name == pool_of(name) ? nullptr : &dataset(parent_of(name));
   if (datasets_.contains(name)) throw Refusal(EEXIST, name);
   if (parent && parent->type != kFilesystem && !(parent->type == kVolume && type == kSnapshot)) {
     throw Refusal(EINVAL, name);
   }
+}
+
+Dataset& Pools::add(const Change& change, Dataset::Type type) {
+  const auto& name = change.name;
+  check_new(change, type);
+  auto* parent = name == pool_of(name) ? nullptr : &edit(parent_of(name));
 
   auto& added = datasets_[name];
   added = {.name = name, .type = type, .txg = ++txg_, .creation = change.number, .parent = parent};

@@ -42,6 +42,9 @@ class Pools {
 
   Property get(const std::string& name, const std::string& property) const;
 
+  /// Throws the Refusal that applying a change to make a dataset would, and changes nothing.
+  void check_new(const Change& change, Dataset::Type type) const;
+
  private:
   Dataset& edit(const std::string& name) { return const_cast<Dataset&>(dataset(name)); }
   Dataset& add(const Change& change, Dataset::Type type);

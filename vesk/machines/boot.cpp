@@ -26,16 +26,24 @@ Result<> createClones(zfs::Transaction& transaction, const State& snapshot, cons
   return {};
 }
 
-/// Clones the snapshot's homes for the system state `id`.
-Result<> revertUserData(zfs::Transaction& transaction, const State& snapshot, const std::string& id,
+/// Gives each user the home of the snapshot's time, as a clone that is tagged for the booted
+/// state from the start. A user who has one from an earlier attempt keeps it, and its children are
+/// completed; a user whose home the snapshot lacks keeps the home of today.
+Result<> revertUserData(zfs::Transaction& transaction, const State& snapshot, const State& booted,
                         const std::string& suffix) {
   log::Infof(transaction.Context(), "Reverting user data");
+  const zfs::UserProperties tag = {{zfs::kBootfsDatasetsProp, booted.ID}};
   for (const auto& [user, home] : snapshot.Users) {
-    VESK_TRY(Wrap(transaction.Clone(home->ID, suffix, zfs::SkipExisting::kNo, zfs::Recursive::kYes),
+    auto skip = zfs::SkipExisting::kNo;
+    std::string clone_suffix = suffix;
+    if (const auto reverted = booted.Users.find(user); reverted != booted.Users.end()) {
+      const std::string& clone = reverted->second->ID;
+      if (reverted->second->root().Origin != home->ID) continue;
+      skip = zfs::SkipExisting::kYes;
+      clone_suffix = clone.substr(clone.rfind('_') + 1);
+    }
+    VESK_TRY(Wrap(transaction.Clone(home->ID, clone_suffix, skip, zfs::Recursive::kYes, tag),
                   "couldn't create new user datasets from %q: %v", snapshot.ID));
-    const std::string clone = zfs::CloneName(datasetPart(home->ID), suffix);
-    VESK_TRY(Wrap(transaction.SetProperty(zfs::kBootfsDatasetsProp, id, clone),
-                  "couldn't add %q to BootfsDatasets property of %q: ", id, home->ID));
   }
   return {};
 }
@@ -50,9 +58,8 @@ Result<> completeClone(zfs::Transaction& transaction, const zfs::Zfs& z, const M
     return Fail("booted snapshot %q isn't in the history of %q", root, model.current->ID);
   }
   VESK_TRY(createClones(transaction, snapshot->second, clone.ID));
-  // A clone that has users was completed earlier in this boot.
-  if (!revert || !clone.Users.empty()) return {};
-  return revertUserData(transaction, snapshot->second, clone.ID, z.GenerateID(kIDLength));
+  if (!revert) return {};
+  return revertUserData(transaction, snapshot->second, clone, z.GenerateID(kIDLength));
 }
 
 /// True if it switched any. A dataset that is "off" stays so.

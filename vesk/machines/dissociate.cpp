@@ -1,8 +1,14 @@
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <tuple>
+
 #include "vesk/log/log.h"
 #include "vesk/machines/changes.h"
 #include "vesk/machines/home_directory.h"
 #include "vesk/machines/machines.h"
 #include "vesk/machines/names.h"
+#include "vesk/machines/tags.h"
 
 namespace vesk::machines {
 namespace {
@@ -39,6 +45,40 @@ void unmountAll(const Context& ctx, Mounter& mounter, const DatasetList& group) 
   }
 }
 
+/// The user's home that a dissociation has untagged but not yet unmounted, followed by its
+/// descendants in name order; empty if there is none. Dissociating sets "noauto" before it clears
+/// the tags, so no other home looks like it.
+DatasetList interruptedDissociation(const Model& model, std::string_view user) {
+  std::map<std::string_view, const zfs::Dataset*> datasets;
+  for (const auto& record : model.records) {
+    if (!record->IsSnapshot) datasets.emplace(record->Name, record.get());
+  }
+  const auto freed = [&](const zfs::Dataset& dataset) {
+    const auto root = getUserDatasetRoot(dataset.Name);
+    return !root.empty() && zfs::parentName(dataset.Name).size() + 1 == root.size() &&
+           userFromDatasetName(dataset.Name) == user && dataset.BootfsDatasets.empty() &&
+           dataset.CanMount == "noauto" && dataset.Mounted;
+  };
+  const auto home =
+      std::ranges::find_if(datasets, [&](const auto& entry) { return freed(*entry.second); });
+  if (home == datasets.end()) return {};
+  DatasetList group = {home->second};
+  for (auto below = std::next(home); below != datasets.end(); ++below) {
+    if (isChild(home->first, below->first)) group.push_back(below->second);
+  }
+  return group;
+}
+
+/// Unmounts a home that belongs to no state any more, and with `remove_home` empties it first. A
+/// directory where another dataset is mounted is left alone.
+void release(const Context& ctx, Mounter& mounter, const Model& model, DatasetList group,
+             bool remove_home) {
+  if (!ownsMountpoint(ctx, *group.front(), model)) return;
+  std::erase_if(group, [&](auto* dataset) { return !ownsMountpoint(ctx, *dataset, model); });
+  if (remove_home) emptyAll(ctx, group);
+  unmountAll(ctx, mounter, group);
+}
+
 }  // namespace
 
 Result<> Machines::DissociateUser(const Context& ctx, const std::string& user, bool remove_home) {
@@ -48,25 +88,32 @@ Result<> Machines::DissociateUser(const Context& ctx, const std::string& user, b
 
   log::Infof(ctx, "Dissociate user %q from current state", user);
   const Machine& machine = *model_.current;
-  if (!machine.Users.contains(user)) return Fail("user %q not found on current state", user);
-  DatasetList group = machine.Users.at(user)->getDatasets();
+  if (!machine.Users.contains(user)) {
+    z_.RefreshMounted();
+    const DatasetList freed = interruptedDissociation(model_, user);
+    if (freed.empty()) return Fail("user %q not found on current state", user);
+    release(ctx, *mounter_, model_, freed, remove_home);
+    return Refresh(ctx);
+  }
+  const DatasetList group = machine.Users.at(user)->getDatasets();
 
+  // A tag links the user to the state, so the tags go after canmount, and the root's after those
+  // below it.
   VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) -> Result<> {
     for (const auto* dataset : group) {
-      if (!VESK_TRY(removeTag(transaction, *dataset, machine.ID))) continue;
+      if (!hasTag(dataset->BootfsDatasets, machine.ID)) continue;
       VESK_TRY(Wrap(transaction.SetProperty(zfs::kCanMountProp, "noauto", dataset->Name),
                     "couldn't set %q to canmount=noauto: ", dataset->Name));
+    }
+    for (auto dataset = group.rbegin(); dataset != group.rend(); ++dataset) {
+      std::ignore = VESK_TRY(removeTag(transaction, **dataset, machine.ID));
     }
     return {};
   }));
 
   // Until a boot with reverted user data is committed, a clone is mounted in the home's place.
   z_.RefreshMounted();
-  if (group.front()->BootfsDatasets.empty() && ownsMountpoint(ctx, *group.front(), model_)) {
-    std::erase_if(group, [&](auto* dataset) { return !ownsMountpoint(ctx, *dataset, model_); });
-    if (remove_home) emptyAll(ctx, group);
-    unmountAll(ctx, *mounter_, group);
-  }
+  if (group.front()->BootfsDatasets.empty()) release(ctx, *mounter_, model_, group, remove_home);
   return Refresh(ctx);
 }
 

@@ -3,6 +3,7 @@
 #include "vesk/machines/names.h"
 #include "vesk/machines/remove.h"
 #include "vesk/machines/retention.h"
+#include "vesk/machines/unfinished.h"
 #include "vesk/machines/unmanaged.h"
 
 namespace vesk::machines {
@@ -35,6 +36,15 @@ Result<> Machines::GC(const Context& ctx, bool all) {
     return Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v"));
   };
   z_.RefreshMounted();
+  if (const auto left = unfinishedSaves(model_); !left.empty()) {
+    for (const auto& name : left) {
+      log::Infof(ctx, "Removing %s, left by a save or a removal that was cut short", name);
+      if (const auto destroyed = z_.NewNoTransaction(ctx).DestroySnapshot(name); !destroyed) {
+        log::Errorf(ctx, "Couldn't destroy %s: %v", name, destroyed.error());
+      }
+    }
+    VESK_TRY(rescan());
+  }
   Retention retention(ctx, model_, conf_.History, time_->Now(), all);
   const auto spared = all ? std::set<std::string>() : userSnapshotsNamedByHand(model_);
 

@@ -68,18 +68,21 @@ class Machines {
   Result<> UpdateLastUsed(const Context& ctx);
 
   /// Save the current state with its users, or one user's alone. They return the name that was
-  /// used, which is made up if `name` is empty.
+  /// used, which is made up if `name` is empty. A system save first clears what one of that name
+  /// left when it was cut short (unfinished.h).
   Result<std::string> CreateSystemSnapshot(const Context& ctx, std::string name);
   Result<std::string> CreateUserSnapshot(const Context& ctx, const std::string& user,
                                          std::string name);
 
   /// Removes a system state, or with a user name one of that user's, and all that depends on it.
   /// Unless forced it fails with ErrStateRemovalNeedsConfirmation if that is more than was named.
-  /// What the system is running on is never removed.
+  /// What the system is running on is never removed. The name of no system state, but of a save
+  /// that was cut short, clears what that left.
   Result<> RemoveState(const Context& ctx, const std::string& id, const std::string& user,
                        bool force, bool dry_run);
 
-  /// Removes the states that the retention rules no longer keep, and the homes that nothing uses.
+  /// Removes the states that the retention rules no longer keep, the homes that nothing uses, and
+  /// what cut saves left that plainly is ours.
   /// States named by hand go only with `all`. What cannot be removed is logged and left.
   Result<> GC(const Context& ctx, bool all);
 
@@ -89,7 +92,7 @@ class Machines {
                                 const std::string& new_home);
 
   /// Unlinks the user from the current state. A home that no other state uses is unmounted, and
-  /// with `remove_home` emptied first.
+  /// with `remove_home` emptied first; a call that ended before that leaves it for the next one.
   Result<> DissociateUser(const Context& ctx, const std::string& user, bool remove_home);
 
  private:

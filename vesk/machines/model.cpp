@@ -20,8 +20,12 @@ bool overlaps(const State& doomed, const State& needed) {
 }  // namespace
 
 DatasetList Model::bootedUsersDatasets() const {
-  const State* owner = bootParametersFromCmdline(cmdline).revert_user_data ? booted : current;
-  return owner->getUsersDatasets();
+  if (!bootParametersFromCmdline(cmdline).revert_user_data) return current->getUsersDatasets();
+  DatasetList datasets = booted->getUsersDatasets();
+  for (const auto& [user, home] : current->Users) {
+    if (!booted->Users.contains(user)) append(datasets, home->getDatasets());
+  }
+  return datasets;
 }
 
 bool Model::isInUse(const State& state) const {

@@ -36,8 +36,8 @@ struct Model {
   std::vector<zfs::DatasetRef> records;
   std::deque<State> user_states;
 
-  /// The homes that this boot uses: the booted state's own if user data was reverted with it, else
-  /// those of the machine's current state. Needs a current machine.
+  /// The homes that this boot uses: those of the machine's current state, except that a user whom
+  /// the boot reverted has the booted state's instead. Needs a current machine.
   DatasetList bootedUsersDatasets() const;
 
   /// Whether the state is a system that is mounted, or destroying it would take a dataset from the

@@ -8,6 +8,8 @@
 #include "vesk/machines/changes.h"
 #include "vesk/machines/dependencies.h"
 #include "vesk/machines/machines.h"
+#include "vesk/machines/names.h"
+#include "vesk/machines/unfinished.h"
 
 namespace vesk::machines {
 namespace {
@@ -86,6 +88,28 @@ Result<> removeAll(const Context& ctx, zfs::Zfs& z, const StateToDeps& deps) {
   return {};
 }
 
+/// The root's snapshot goes first: without it the others make no state, and are what an unfinished
+/// save would leave, which a collection or a removal by name clears.
+Result<> destroySnapshotState(const Context& ctx, zfs::Zfs& z, const State& state) {
+  Names others;
+  for (const auto* dataset : state.getDatasets()) {
+    if (dataset->Name != state.ID) others.push_back(dataset->Name);
+  }
+  log::Debugf(ctx, Untranslated("Destroying %s\n"), state.ID);
+  VESK_TRY(
+      Wrap(z.NewNoTransaction(ctx).DestroySnapshot(state.ID), "Couldn't destroy %s: %v", state.ID));
+  return Wrap(destroySnapshots(ctx, z, others), "Couldn't destroy %s: %v", state.ID);
+}
+
+/// What a save of the current machine's state under that name left, if it was cut short.
+Names unfinishedSaveNamed(const zfs::Zfs& z, const Model& model, std::string_view id) {
+  if (!model.current) return {};
+  const auto name = snapshotPart(id);
+  if (name.empty()) return unfinishedSave(z, *model.current, id);
+  if (!idMatches(model.current->ID, datasetPart(id))) return {};
+  return unfinishedSave(z, *model.current, name);
+}
+
 }  // namespace
 
 Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string_view linked_id) {
@@ -93,6 +117,7 @@ Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string
   if (!linked_id.empty()) return state.isSnapshot() ? Result<>() : untag(ctx, z, state, linked_id);
 
   for (const auto& [user, home] : state.Users) VESK_TRY(remove(ctx, z, *home, state.ID));
+  if (state.isSnapshot()) return destroySnapshotState(ctx, z, state);
   for (const auto& [root, group] : state.Datasets) {
     log::Debugf(ctx, Untranslated("Destroying %s\n"), root);
     VESK_TRY(Wrap(z.NewNoTransaction(ctx).Destroy(root), "Couldn't destroy %s: %v", root));
@@ -102,7 +127,18 @@ Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string
 
 Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const std::string& user,
                                bool force, bool dry_run) {
-  const State& state = *VESK_TRY(Wrap(model_.IDToState(ctx, id, user), "Couldn't find state: %v"));
+  const auto found = model_.IDToState(ctx, id, user);
+  const auto left = found || !user.empty() ? Names() : unfinishedSaveNamed(z_, model_, id);
+  if (!left.empty()) {
+    if (dry_run) {
+      for (const auto& name : left) log::RemotePrintf(ctx, "Deleting dataset %s\n", name);
+      return {};
+    }
+    auto outcome = destroySnapshots(ctx, z_, left);
+    outcome ? refresh(ctx) : recover(ctx);
+    return outcome;
+  }
+  const State& state = *VESK_TRY(Wrap(found, "Couldn't find state: %v"));
   const StateToDeps deps = getDependencies(z_.NewNoTransaction(ctx), model_, state);
   z_.RefreshMounted();
   if (std::ranges::any_of(deps.stateDeps, [&](const StateWithLinkedState& entry) {

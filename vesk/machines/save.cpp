@@ -4,6 +4,7 @@
 #include "vesk/i18n/messages.h"
 #include "vesk/machines/machines.h"
 #include "vesk/machines/names.h"
+#include "vesk/machines/unfinished.h"
 
 namespace vesk::machines {
 namespace {
@@ -36,6 +37,23 @@ Result<> checkFreeSpace(const zfs::Zfs& z, const DatasetList& datasets, std::int
   return {};
 }
 
+/// A user's snapshots go one by one. A system's go in the order that unfinished.h describes, so
+/// that a cut leaves no state, only what a retry or a removal of that name clears.
+Result<> snapshotAll(zfs::Transaction& transaction, const std::string& name,
+                     const DatasetList& datasets, const std::string& root) {
+  std::vector<std::string> together;
+  for (const auto* dataset : datasets) {
+    if (root.empty() || poolOf(dataset->Name) != poolOf(root)) {
+      VESK_TRY(transaction.Snapshot(name, dataset->Name, zfs::Recursive::kNo));
+    } else if (dataset->Name != root) {
+      together.push_back(dataset->Name);
+    }
+  }
+  if (root.empty()) return {};
+  together.push_back(root);
+  return transaction.SnapshotTogether(name, together);
+}
+
 }  // namespace
 
 Result<std::string> Machines::CreateSystemSnapshot(const Context& ctx, std::string name) {
@@ -53,14 +71,19 @@ Result<std::string> Machines::createSnapshot(const Context& ctx, std::string nam
   if (!CurrentIsVesk()) return Fail("Current machine isn't Vesk, nothing to create");
   if (name.empty()) name = std::string(kAutomaticPrefix) + z_.GenerateID(kIDLength);
 
+  const auto left = user.empty() ? unfinishedSave(z_, *model_.current, name) : Names();
+  if (!left.empty()) {
+    const auto cleared = destroySnapshots(ctx, z_, left);
+    cleared ? refresh(ctx) : recover(ctx);
+    VESK_TRY(Wrap(cleared, "couldn't clear what an unfinished save of %s left: %v", name));
+  }
+
   const DatasetList datasets = VESK_TRY(user.empty() ? model_.current->getDatasetsWithUsers()
                                                      : datasetsOfUser(*model_.current, user, name));
+  const std::string root = user.empty() ? model_.current->ID : "";
   VESK_TRY(checkFreeSpace(z_, datasets, conf_.General.MinFreePoolSpace));
   VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) -> Result<> {
-    for (const auto* dataset : datasets) {
-      VESK_TRY(transaction.Snapshot(name, dataset->Name, zfs::Recursive::kNo));
-    }
-    return {};
+    return snapshotAll(transaction, name, datasets, root);
   }));
   refresh(ctx);
   return name;

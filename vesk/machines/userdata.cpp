@@ -5,7 +5,6 @@
 
 #include "vesk/base/text.h"
 #include "vesk/log/log.h"
-#include "vesk/machines/changes.h"
 #include "vesk/machines/home_directory.h"
 #include "vesk/machines/machines.h"
 #include "vesk/machines/names.h"
@@ -81,9 +80,10 @@ Result<> Machines::CreateUserData(const Context& ctx, const std::string& user,
   VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) -> Result<> {
     name = VESK_TRY(userDataParent(transaction, z_, model_));
     name += "/" + user + "_" + z_.GenerateID(kIDLength);
-    VESK_TRY(transaction.Create(name, home, "on"));
-    VESK_TRY(addTag(transaction, name, machine.ID, machine.ID));
-    return setLastUsed(transaction, name, currentStamp());
+    // Born tagged, the home is the user's from the start: a retry finds it and reuses it.
+    return transaction.Create(
+        name, home, "on",
+        {{zfs::kBootfsDatasetsProp, machine.ID}, {zfs::kLastUsedProp, currentStamp()}});
   }));
   // Only now: a mounted dataset could not have been destroyed by an undo.
   mountHome(ctx, *mounter_, name, home);
@@ -100,16 +100,22 @@ Result<> Machines::ChangeHomeOnUserData(const Context& ctx, const std::string& h
 
   log::Infof(ctx, "Reset user dataset path from %q to %q", home, new_home);
   logReuseCheck(ctx);
-  const zfs::Dataset* dataset = findHome(*model_.current, home).first;
-  if (!dataset) return Fail("didn't find any existing dataset matching %q", home);
-  return moveHome(ctx, *dataset, home, new_home);
+  if (const zfs::Dataset* dataset = findHome(*model_.current, home).first) {
+    return moveHome(ctx, *dataset, home, new_home);
+  }
+  // A move that ended early has set the new home already, and has the rest still to do.
+  const zfs::Dataset* moved = findHome(*model_.current, new_home).first;
+  if (!moved) return Fail("didn't find any existing dataset matching %q", home);
+  return moveHome(ctx, *moved, home, new_home);
 }
 
 Result<> Machines::moveHome(const Context& ctx, const zfs::Dataset& dataset,
                             const std::string& old_home, const std::string& new_home) {
   log::Infof(ctx, "Reusing %q as matching user name or old mountpoint", dataset.Name);
+  // The owner of the home's top directory, wherever it is mounted now.
+  const std::string& top = dataset.Mountpoint == new_home ? new_home : old_home;
   struct stat old{};
-  const bool owned_by_user = stat(old_home.c_str(), &old) == 0 && old.st_uid != 0;
+  const bool owned_by_user = !old_home.empty() && stat(top.c_str(), &old) == 0 && old.st_uid != 0;
 
   VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) {
     return Wrap(transaction.SetProperty(zfs::kMountpointProp, new_home, dataset.Name),
@@ -124,6 +130,9 @@ Result<> Machines::moveHome(const Context& ctx, const zfs::Dataset& dataset,
     }
     mountHome(ctx, *mounter_, dataset.Name, new_home);
   }
+  // ZFS remounts only what was mounted, and an earlier attempt may have ended before the mount.
+  z_.RefreshMounted();
+  if (!dataset.Mounted) mountHome(ctx, *mounter_, dataset.Name, new_home);
   if (!old_home.empty() && rmdir(old_home.c_str()) != 0) {
     log::Warningf(ctx, "couldn't cleanup %s directory: %v", old_home, SystemError(errno));
   }

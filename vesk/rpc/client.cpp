@@ -43,6 +43,16 @@ Error missingHeader(const grpc::Status& status) {
   }
 }
 
+/// Why a call ended after its header. The daemon had taken it then, so a daemon that went away may
+/// have done part of it, and the caller has to know.
+Error endedWith(const grpc::Status& status) {
+  Error error = ToError(status);
+  if (!HasCode(error, Code::kUnavailable)) return error;
+  return Wrap(error,
+              "The daemon ended before it answered, and the request may have been carried out in "
+              "part: %v");
+}
+
 }  // namespace
 
 /// gRPC's asynchronous stream, used one operation at a time.
@@ -86,7 +96,7 @@ class RawClientStream::Transport {
       stream_->Read(&buffer, this);
       if (!await()) finish();
     }
-    if (status_) return status_->ok() ? Result<bool>(false) : ToError(*status_);
+    if (status_) return status_->ok() ? Result<bool>(false) : endedWith(*status_);
     if (!reply.ParseFromString(ToBytes(buffer))) return Fail("couldn't decode the reply");
     return true;
   }

@@ -19,10 +19,21 @@ libzfs::NativeProperties nativePropertiesFor(const Dataset& snapshot) {
   return properties;
 }
 
+/// The flags that a system's dataset had, as it had them itself when the snapshot was taken.
+libzfs::UserProperties userPropertiesFor(const Dataset& snapshot) {
+  libzfs::UserProperties properties;
+  for (const char* name : {kBootfsProp, kLastBootedKernelProp}) {
+    const auto& property = stringToProp(name);
+    if (snapshot.sources.*property.source != Source::kLocal) continue;
+    properties[name] = property.get(snapshot);
+  }
+  return properties;
+}
+
 Result<libzfs::Handle> cloneOnZfs(libzfs::Interface& libzfs, const Dataset& snapshot,
-                                  const std::string& target) {
+                                  const std::string& target, const libzfs::UserProperties& user) {
   const auto origin = VESK_TRY(libzfs.DatasetOpen(snapshot.Name));
-  return origin->Clone(target, nativePropertiesFor(snapshot));
+  return origin->Clone(target, nativePropertiesFor(snapshot), user);
 }
 
 }  // namespace
@@ -34,10 +45,12 @@ struct Transaction::Cloning {
   std::string new_root;
   SkipExisting skipExisting;
   Recursive recursive;
+  const libzfs::UserProperties& root_user;
 };
 
 Result<> Transaction::Clone(const std::string& name, const std::string& suffix,
-                            SkipExisting skipExisting, Recursive recursive) {
+                            SkipExisting skipExisting, Recursive recursive,
+                            const libzfs::UserProperties& root_user) {
   VESK_TRY(checkValid());
   log::Debugf(ctx_, "ZFS: trying to clone %q", name);
   if (suffix.empty()) return Fail("no suffix was provided for cloning");
@@ -52,7 +65,12 @@ Result<> Transaction::Clone(const std::string& name, const std::string& suffix,
     VESK_TRY(Wrap(tree.checkSnapshotHierarchyIntegrity(*dataset, snapshot),
                   "integrity check failed: %v"));
   }
-  const Cloning cloning{snapshot, root, CloneName(root, suffix), skipExisting, recursive};
+  const Cloning cloning{.snapshot = snapshot,
+                        .source_root = root,
+                        .new_root = CloneName(root, suffix),
+                        .skipExisting = skipExisting,
+                        .recursive = recursive,
+                        .root_user = root_user};
   return nestedTransaction([&] { return cloneRecursive(*dataset, *record, cloning); });
 }
 
@@ -61,7 +79,9 @@ Result<> Transaction::cloneRecursive(const Dataset& dataset, const Dataset& snap
   VESK_TRY(checkCancelled());
   const auto target = cloning.new_root + dataset.Name.substr(cloning.source_root.size());
   log::Debugf(ctx_, Untranslated("Trying to clone %q to %q"), snapshot.Name, target);
-  VESK_TRY(cloneDataset(snapshot, target, cloning.skipExisting));
+  auto user = userPropertiesFor(snapshot);
+  if (target == cloning.new_root) user.insert(cloning.root_user.begin(), cloning.root_user.end());
+  VESK_TRY(cloneDataset(snapshot, target, cloning.skipExisting, std::move(user)));
   if (cloning.recursive == Recursive::kNo) return {};
 
   for (const auto& child : dataset.filesystems) {
@@ -74,22 +94,15 @@ Result<> Transaction::cloneRecursive(const Dataset& dataset, const Dataset& snap
 }
 
 Result<> Transaction::cloneDataset(const Dataset& snapshot, const std::string& target,
-                                   SkipExisting skipExisting) {
+                                   SkipExisting skipExisting, libzfs::UserProperties user) {
   log::Debugf(ctx_, "Trying to clone %q", snapshot.Name);
-  const auto handle = cloneOnZfs(*zfs_.libzfs_, snapshot, target);
+  // With its properties in the same request, a clone is never seen without them.
+  const auto handle = cloneOnZfs(*zfs_.libzfs_, snapshot, target, user);
   if (!handle) {
     if (skipExisting == SkipExisting::kYes && zfs_.tree_.find(target)) return {};
     return Wrap(handle.error(), "couldn't clone %q to %q: ", snapshot.Name, target);
   }
-  const auto clone = VESK_TRY(adopt(**handle));
-
-  for (const char* name : {kBootfsProp, kLastBootedKernelProp}) {
-    const auto& property = stringToProp(name);
-    if (snapshot.sources.*property.source != Source::kLocal) continue;
-    const auto value = property.get(snapshot);
-    VESK_TRY(Wrap(setProperty(*zfs_.libzfs_, *clone, **handle, property, value),
-                  "couldn't set user property %q to %q for %v: ", name, value, target));
-  }
+  VESK_TRY(adopt(**handle));
   return {};
 }
 

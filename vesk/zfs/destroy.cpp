@@ -50,6 +50,15 @@ Result<> NoTransaction::Destroy(const std::string& name) {
   return Wrap(destroyRecursive(start, snapshot), "couldn't destroy %q and its children: %v", name);
 }
 
+Result<> NoTransaction::DestroySnapshot(const std::string& name) {
+  log::Debugf(ctx_, "ZFS: request destruction of %q", name);
+  const auto record =
+      VESK_TRY(Wrap(zfs_.tree_.findDatasetByName(name), "can't get dataset to destroy %q: ", name));
+  if (!record->IsSnapshot) return Fail("couldn't destroy %q: it isn't a snapshot", name);
+  VESK_TRY(Wrap(checkNoClone(*record), "couldn't destroy %q due to clones: %v", name));
+  return destroyOne(record);
+}
+
 Result<> NoTransaction::checkNoClone(const Dataset& dataset) const {
   const auto clones = clonesOnZfs(*zfs_.libzfs_, dataset.Name);
   if (!clones) return Fail("couldn't scan %q for clones", dataset.Name);

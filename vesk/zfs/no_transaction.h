@@ -25,6 +25,9 @@ class NoTransaction {
   /// has a snapshot anywhere below it. After a later failure, what was destroyed stays destroyed.
   Result<> Destroy(const std::string& name);
 
+  /// Destroys one snapshot, and none of its namesakes below. It refuses one that has clones.
+  Result<> DestroySnapshot(const std::string& name);
+
   /// All that must be destroyed before `dataset` can be, in an order in which it can be.
   std::vector<DatasetRef> Dependencies(const Dataset& dataset) const;
 

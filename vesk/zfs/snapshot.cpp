@@ -1,4 +1,5 @@
 #include "vesk/log/log.h"
+#include "vesk/zfs/read_properties.h"
 #include "vesk/zfs/write_properties.h"
 #include "vesk/zfs/zfs.h"
 
@@ -31,6 +32,35 @@ Result<> Transaction::Snapshot(const std::string& snapshot, const std::string& d
   const auto record =
       VESK_TRY(Wrap(zfs_.tree_.findDatasetByName(dataset), "cannot find %q: %v", dataset));
   return nestedTransaction([&] { return snapshotRecursive(*record, snapshot, recursive); });
+}
+
+Result<> Transaction::SnapshotTogether(const std::string& snapshot,
+                                       const std::vector<std::string>& datasets) {
+  VESK_TRY(checkValid());
+  std::vector<Record> sources;
+  std::vector<std::string> names;
+  for (const auto& dataset : datasets) {
+    sources.push_back(
+        VESK_TRY(Wrap(zfs_.tree_.findDatasetByName(dataset), "cannot find %q: %v", dataset)));
+    names.push_back(dataset + '@' + snapshot);
+  }
+  log::Debugf(ctx_, "ZFS: trying to snapshot %v together", names);
+
+  return nestedTransaction([&]() -> Result<> {
+    VESK_TRY(checkCancelled());
+    const auto handles = VESK_TRY(
+        Wrap(zfs_.libzfs_->DatasetSnapshots(names), "couldn't create snapshots %v: %v", names));
+    std::vector<Record> made;
+    for (const auto& handle : handles) made.push_back(VESK_TRY(adopt(*handle)));
+    for (std::size_t index = 0; index < made.size(); ++index) {
+      VESK_TRY(checkCancelled());
+      VESK_TRY(Wrap(handles[index]->SetUserProperties(propertiesToRecord(*sources[index])),
+                    "couldn't record properties on snapshot %q: %v", names[index]));
+      VESK_TRY(Wrap(refreshProperties(ctx_, *made[index], *handles[index]),
+                    "couldn't fetch property of newly created snapshot: %v"));
+    }
+    return {};
+  });
 }
 
 Result<> Transaction::snapshotRecursive(const Dataset& dataset, const std::string& snapshot,

@@ -19,6 +19,9 @@ enum class Recursive : bool { kNo, kYes };
 enum class SkipExisting : bool { kNo, kYes };
 enum class Force : bool { kNo, kYes };
 
+/// By name. A new dataset has them from the request that makes it.
+using UserProperties = libzfs::UserProperties;
+
 /// The changes of one request, which stay unless it is cancelled:
 ///
 ///     auto transaction = zfs.NewTransaction(ctx);
@@ -50,17 +53,24 @@ class Transaction {
   /// result is a CancellationError. Any operation but SetProperty is a fatal error afterwards.
   Result<> Done();
 
-  /// Makes a filesystem, unmounted. With an empty mountpoint it inherits one.
+  /// Makes a filesystem, unmounted, with its user properties from the start. With an empty
+  /// mountpoint it inherits one.
   Result<> Create(const std::string& name, const std::string& mountpoint,
-                  const std::string& canmount);
+                  const std::string& canmount, const UserProperties& user = {});
 
   /// Takes `dataset`@`snapshot`, and records the dataset's properties on it.
   Result<> Snapshot(const std::string& snapshot, const std::string& dataset, Recursive recursive);
 
+  /// Takes `dataset`@`snapshot` of every dataset in one request, which ZFS carries out whole or not
+  /// at all, and refuses unless they all lie on one pool. Then it records each dataset's properties
+  /// on its snapshot, in the order given: until the last one has them, all are plainly unfinished.
+  Result<> SnapshotTogether(const std::string& snapshot, const std::vector<std::string>& datasets);
+
   /// Clones the snapshot `name` to its CloneName, with the properties that were local when it was
-  /// taken, but never mounted automatically.
+  /// taken, but never mounted automatically. The new root also has `root_user` from the start, and
+  /// those below it inherit them.
   Result<> Clone(const std::string& name, const std::string& suffix, SkipExisting skipExisting,
-                 Recursive recursive);
+                 Recursive recursive, const UserProperties& root_user = {});
 
   /// Sets one of the properties of names.h. Unless forced, it leaves an inherited value alone, and
   /// succeeds.
@@ -94,7 +104,7 @@ class Transaction {
                              Recursive recursive);
   Result<> cloneRecursive(const Dataset& dataset, const Dataset& snapshot, const Cloning& cloning);
   Result<> cloneDataset(const Dataset& snapshot, const std::string& target,
-                        SkipExisting skipExisting);
+                        SkipExisting skipExisting, UserProperties user);
   Result<> writeProperty(Dataset& dataset, const Settable& property, const std::string& value);
   Result<> promoteRecursive(const Dataset& dataset);
 

@@ -52,7 +52,7 @@ def test_its_own_socket_is_open_to_all_and_goes_with_it():
 
 def test_an_interrupt_lets_the_running_call_finish_and_admits_no_other():
     with own_daemon() as daemon, Client("root", OWN_SOCKET) as root:
-        sim("pause", 3, "kind=snapshot")
+        sim("pause", 2, "kind=snapshot")
         save = root.start("SaveSystemState", stateName="last")
         sim("wait")
         daemon.send_signal(signal.SIGINT)

@@ -73,6 +73,20 @@ TEST_F(Boot, RevertsAllHomesOnceAndUnderOneSuffix) {
   EXPECT_EQ(sim.get(alice, "origin").value, clone + "@s1");
 }
 
+TEST_F(Boot, RevertsNoHomeThatTheSnapshotLacks) {
+  save("s1");
+  const std::string bob = addUser("bob");
+  powerOn(kA + "@s1", kRevert, "os_b");
+  must(machines->EnsureBoot(ctx));
+  const std::string clone = model().booted->Users.at("alice")->ID;
+  EXPECT_THAT(mountedAtBoot(),
+              ElementsAre("bpool/BOOT/os_b", kB, kB + "/var", kB + "/var/log", clone, bob));
+
+  must(machines->Commit(ctx));
+  EXPECT_EQ(tags(bob), kA + "," + kB);
+  EXPECT_EQ(tags(alice), kA);
+}
+
 TEST_F(Boot, CommitLeavesATagThatOnlyLooksLikeItsOwn) {
   const std::string other = "x" + kA;
   sim.create(other, {{"mountpoint", "/"}});

@@ -54,7 +54,7 @@ TEST_F(Homes, GoWhereOthersAreOrWhereThereIsAPlaceForThem) {
 
 TEST_F(Homes, AreMadeWholeOrNotAtAll) {
   fs::create_directories("/home/bob");
-  expectAllOrNothing(zfs_sim::Request::kSet, [&](const Context& c) {
+  expectAllOrNothing(zfs_sim::Request::kCreate, [&](const Context& c) {
     return machines->CreateUserData(c, "bob", "/home/bob");
   });
 }

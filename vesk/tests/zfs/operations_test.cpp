@@ -76,6 +76,33 @@ TEST_F(Operations, SnapshotTellsWhereItStopped) {
   EXPECT_EQ(sim_.dump(), before);
 }
 
+TEST_F(Operations, SnapshotTogetherMakesAllOrNothingAndRecordsEach) {
+  sim_.create("q/x");
+  sim_.snapshot("p/os_a/var@taken");
+  auto transaction = scan().NewTransaction(ctx_);
+  const auto before = sim_.dump();
+  EXPECT_EQ(outcome(transaction.SnapshotTogether("taken", {"p/os_a/var/log", "p/os_a/var"})),
+            "couldn't create snapshots [p/os_a/var/log@taken p/os_a/var@taken]: dataset already "
+            "exists");
+  // ZFS refuses a request that spans pools with EXDEV, which libzfs reads as this.
+  EXPECT_EQ(
+      outcome(transaction.SnapshotTogether("s", {"q/x", "p/os_a"})),
+      "couldn't create snapshots [q/x@s p/os_a@s]: multiple snapshots of same fs not allowed");
+  sim_.fail({.nth = 2, .kind = Request::kSet});
+  EXPECT_EQ(outcome(transaction.SnapshotTogether("s", {"p/os_a/var", "p/os_a"})),
+            R"(couldn't record properties on snapshot "p/os_a@s": I/O error)");
+  EXPECT_EQ(sim_.dump(), before);
+  expectCacheEqualsFreshScan();
+
+  ASSERT_EQ(outcome(transaction.SnapshotTogether("s", {"p/os_a/var/log", "p/os_a/var", "p/os_a"})),
+            "ok");
+  expectCacheEqualsFreshScan();
+  sim_.save_state("p/os_a", "t");
+  for (const std::string name : {"p/os_a", "p/os_a/var", "p/os_a/var/log"}) {
+    EXPECT_EQ(stored(name + "@s"), stored(name + "@t"));
+  }
+}
+
 TEST_F(Operations, CloneGetsBackWhatWasLocalButNeverMountsItself) {
   sim_.save_state("p/os_a", "s");
   sim_.set("p/os_a", kLastBootedKernelProp, "newer");
@@ -91,6 +118,26 @@ TEST_F(Operations, CloneGetsBackWhatWasLocalButNeverMountsItself) {
   EXPECT_EQ(stored("p/os_b/var/log"), "origin=p/os_a/var/log@s canmount=noauto mountpoint=/log");
   EXPECT_FALSE(sim_.exists("p/os_b/later"));
   EXPECT_FALSE(sim_.exists("p/os_c/var"));
+  expectCacheEqualsFreshScan();
+}
+
+TEST_F(Operations, MakeEachDatasetWithItsPropertiesInOneRequest) {
+  sim_.save_state("p/os_a", "s");
+  auto transaction = scan().NewTransaction(ctx_);
+  sim_.reset_requests();
+  ASSERT_EQ(outcome(transaction.Create("p/home", "/home/me", "on", {{kLastUsedProp, "7"}})), "ok");
+  ASSERT_EQ(outcome(transaction.Clone("p/os_a@s", "b", SkipExisting::kNo, Recursive::kYes,
+                                      {{kBootfsDatasetsProp, "p/os_x"}})),
+            "ok");
+  EXPECT_EQ(sim_.requests(zfs_sim::Request::kSet), 0);
+
+  EXPECT_EQ(stored("p/home"), "canmount=on com.morvex.vesk:last-used=7 mountpoint=/home/me");
+  EXPECT_EQ(stored("p/os_b"),
+            "origin=p/os_a@s canmount=noauto com.morvex.vesk:bootfs=yes "
+            "com.morvex.vesk:bootfs-datasets=p/os_x com.morvex.vesk:last-booted-kernel=vmlinuz "
+            "mountpoint=/");
+  EXPECT_EQ(stored("p/os_b/var"), "origin=p/os_a/var@s canmount=off");
+  EXPECT_EQ(sim_.get("p/os_b/var/log", kBootfsDatasetsProp).value, "p/os_x");
   expectCacheEqualsFreshScan();
 }
 

@@ -119,7 +119,7 @@ class Oracle : public testing::Test {
     const auto canmount = pick({"off", "noauto"});
     return {Sprintf("create -o canmount=%s '%s'", canmount, name),
             answer(adapter_.DatasetCreate(name, DatasetType::kFilesystem,
-                                          {{Prop::kCanMount, canmount}}))};
+                                          {{Prop::kCanMount, canmount}}, {}))};
   }
 
   Step snapshot() {
@@ -133,7 +133,7 @@ class Oracle : public testing::Test {
     const auto origin = existing(isSnapshot);
     const auto name = newName();
     return {Sprintf("clone -o canmount=off %s '%s'", origin, name),
-            on(origin, [&](auto& d) { return d.Clone(name, {{Prop::kCanMount, "off"}}); })};
+            on(origin, [&](auto& d) { return d.Clone(name, {{Prop::kCanMount, "off"}}, {}); })};
   }
 
   Step promote() {

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
+#include <tuple>
 
 #include "vesk/zfs/libzfs/dataset_adapter.h"
 #include "vesk/zfs/libzfs/library.h"
@@ -54,12 +56,12 @@ Result<> Adapter::DatasetOpenAll(const Visitor& visit) {
 }
 
 Result<Handle> Adapter::DatasetCreate(const std::string& name, DatasetType type,
-                                      const NativeProperties& properties) {
+                                      const NativeProperties& native, const UserProperties& user) {
   VESK_TRY(checkNoNul(name));
-  for (const auto& [prop, value] : properties) VESK_TRY(checkNoNul(value));
+  const auto properties = VESK_TRY(PropertyList::Of(native, user));
   const auto library = VESK_TRY(Library::Open());
-  VESK_TRY(library.Check(zfs_create(library.Get(), name.c_str(), static_cast<zfs_type_t>(type),
-                                    PropertyList(properties).Get())));
+  VESK_TRY(library.Check(
+      zfs_create(library.Get(), name.c_str(), static_cast<zfs_type_t>(type), properties.Get())));
   return dZFSAdapter::OpenNew(library, name);
 }
 
@@ -69,6 +71,30 @@ Result<Handle> Adapter::DatasetSnapshot(const std::string& name, const UserPrope
   VESK_TRY(library.Check(
       zfs_snapshot(library.Get(), name.c_str(), B_FALSE, PropertyList(properties).Get())));
   return dZFSAdapter::OpenNew(library, name);
+}
+
+Result<std::vector<Handle>> Adapter::DatasetSnapshots(const std::vector<std::string>& names) {
+  const std::unique_ptr<nvlist_t, decltype(&nvlist_free)> list(fnvlist_alloc(), nvlist_free);
+  for (const auto& name : names) {
+    VESK_TRY(checkNoNul(name));
+    fnvlist_add_boolean(list.get(), name.c_str());
+  }
+  const auto library = VESK_TRY(Library::Open());
+  VESK_TRY(library.Check(zfs_snapshot_nvl(library.Get(), list.get(), nullptr)));
+
+  // A snapshot that does not open is destroyed again, and then nobody would know of the others.
+  std::vector<Handle> handles;
+  std::optional<Error> failure;
+  for (const auto& name : names) {
+    if (auto handle = dZFSAdapter::OpenNew(library, name)) {
+      handles.push_back(*std::move(handle));
+    } else if (!failure) {
+      failure = std::move(handle).error();
+    }
+  }
+  if (!failure) return handles;
+  for (const auto& made : handles) std::ignore = made->Destroy();
+  return *std::move(failure);
 }
 
 bool Adapter::IsMounted(const std::string& name) {

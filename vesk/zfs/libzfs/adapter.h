@@ -10,9 +10,10 @@ class Adapter : public Interface {
   Result<Handle> DatasetOpen(const std::string& name) override;
   Result<> DatasetOpenAll(const Visitor& visit) override;
   Result<Handle> DatasetCreate(const std::string& name, DatasetType type,
-                               const NativeProperties& properties) override;
+                               const NativeProperties& native, const UserProperties& user) override;
   Result<Handle> DatasetSnapshot(const std::string& name,
                                  const UserProperties& properties) override;
+  Result<std::vector<Handle>> DatasetSnapshots(const std::vector<std::string>& names) override;
   bool IsMounted(const std::string& name) override;
   Result<Pool> PoolOpen(const std::string& name) override;
   std::string GenerateID(std::size_t count) override;

@@ -124,13 +124,19 @@ Result<> dZFSAdapter::SetUserProperty(const char* name, const std::string& value
   return set(name, value);
 }
 
+Result<> dZFSAdapter::SetUserProperties(const UserProperties& properties) {
+  for (const auto& [name, value] : properties) VESK_TRY(checkNoNul(value));
+  return library_.Check(zfs_prop_set_list(handle_.get(), PropertyList(properties).Get()));
+}
+
 Result<> dZFSAdapter::InheritProperty(const char* name) {
   return library_.Check(zfs_prop_inherit(handle_.get(), name, B_FALSE));
 }
 
-Result<Handle> dZFSAdapter::Clone(const std::string& target, const NativeProperties& properties) {
-  VESK_TRY(
-      library_.Check(zfs_clone(handle_.get(), target.c_str(), PropertyList(properties).Get())));
+Result<Handle> dZFSAdapter::Clone(const std::string& target, const NativeProperties& native,
+                                  const UserProperties& user) {
+  const auto properties = VESK_TRY(PropertyList::Of(native, user));
+  VESK_TRY(library_.Check(zfs_clone(handle_.get(), target.c_str(), properties.Get())));
   return OpenNew(library_, target);
 }
 

@@ -29,8 +29,10 @@ class dZFSAdapter final : public DZFSInterface {
   Result<std::vector<std::string>> Clones() override;
   Result<> SetProperty(Prop prop, const std::string& value) override;
   Result<> SetUserProperty(const char* name, const std::string& value) override;
+  Result<> SetUserProperties(const UserProperties& properties) override;
   Result<> InheritProperty(const char* name) override;
-  Result<Handle> Clone(const std::string& target, const NativeProperties& properties) override;
+  Result<Handle> Clone(const std::string& target, const NativeProperties& native,
+                       const UserProperties& user) override;
   Result<> Promote() override;
   Result<> Destroy() override;
   Result<> Mount() override;

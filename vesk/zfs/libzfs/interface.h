@@ -84,11 +84,15 @@ class DZFSInterface {
   virtual Result<> SetProperty(Prop prop, const std::string& value) = 0;
   virtual Result<> SetUserProperty(const char* name, const std::string& value) = 0;
 
+  /// All of them in one request, which ZFS carries out whole or not at all.
+  virtual Result<> SetUserProperties(const UserProperties& properties) = 0;
+
   /// Drops the dataset's own value of a user property or of "mountpoint".
   virtual Result<> InheritProperty(const char* name) = 0;
 
-  /// A failure leaves no clone.
-  virtual Result<Handle> Clone(const std::string& target, const NativeProperties& properties) = 0;
+  /// A failure leaves no clone. It has its properties from the start.
+  virtual Result<Handle> Clone(const std::string& target, const NativeProperties& native,
+                               const UserProperties& user) = 0;
   virtual Result<> Promote() = 0;
   virtual Result<> Destroy() = 0;
   virtual Result<> Mount() = 0;
@@ -105,11 +109,17 @@ class Interface {
   /// pool is left out; a healthy one whose root cannot be opened is an error.
   virtual Result<> DatasetOpenAll(const Visitor& visit) = 0;
 
-  /// These two leave nothing behind when they fail.
+  /// These two leave nothing behind when they fail. What they make has its properties from the
+  /// start.
   virtual Result<Handle> DatasetCreate(const std::string& name, DatasetType type,
-                                       const NativeProperties& properties) = 0;
+                                       const NativeProperties& native,
+                                       const UserProperties& user) = 0;
   virtual Result<Handle> DatasetSnapshot(const std::string& name,
                                          const UserProperties& properties) = 0;
+
+  /// Makes the snapshots in one request, which ZFS carries out whole or not at all, and which it
+  /// refuses if they lie on several pools. The handles come in the order of the names.
+  virtual Result<std::vector<Handle>> DatasetSnapshots(const std::vector<std::string>& names) = 0;
 
   /// Asks the mount table, not ZFS.
   virtual bool IsMounted(const std::string& name) = 0;

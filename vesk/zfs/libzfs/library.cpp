@@ -84,4 +84,14 @@ PropertyList::PropertyList(const UserProperties& properties) {
   }
 }
 
+Result<PropertyList> PropertyList::Of(const NativeProperties& native, const UserProperties& user) {
+  for (const auto& [prop, value] : native) VESK_TRY(checkNoNul(value));
+  for (const auto& [name, value] : user) VESK_TRY(checkNoNul(name + value));
+  PropertyList list(native);
+  for (const auto& [name, value] : user) {
+    fnvlist_add_string(list.Get(), name.c_str(), value.c_str());
+  }
+  return list;
+}
+
 }  // namespace vesk::zfs::libzfs

@@ -45,6 +45,9 @@ class PropertyList {
   explicit PropertyList(const NativeProperties& properties);
   explicit PropertyList(const UserProperties& properties);
 
+  /// Both kinds in one list. A value with a NUL is refused.
+  static Result<PropertyList> Of(const NativeProperties& native, const UserProperties& user);
+
   nvlist_t* Get() const { return list_.get(); }
 
  private:
