@@ -159,7 +159,8 @@ class RemoveClone : public Remove {
     Names names;
     const auto& states = model().current->History;
     if (const auto found = states.find(kB); found != states.end()) {
-      for (const auto* dataset : found->second.getDatasetsWithUsers()) names.push_back(dataset->Name);
+      for (const auto* dataset : found->second.getDatasetsWithUsers())
+        names.push_back(dataset->Name);
     }
     return names;
   }
@@ -201,7 +202,8 @@ TEST_F(RemoveClone, AFailureAnywhereLeavesItWholeOrUnlistedAndItsNameFinishesIt)
 TEST_F(RemoveClone, WhatOnlyLooksLeftByARemovalStays) {
   leaveClone();
   sim.set(kB, "canmount", "off");
-  sim.create("rpool/ROOT/os_c", {{"mountpoint", "/"}, {"canmount", "off"}, {zfs::kBootfsProp, "yes"}});
+  sim.create("rpool/ROOT/os_c",
+             {{"mountpoint", "/"}, {"canmount", "off"}, {zfs::kBootfsProp, "yes"}});
   must(machines->Refresh(ctx));
   must(machines->GC(ctx, true));
   ASSERT_TRUE(sim.exists(kB));
