@@ -42,9 +42,10 @@ struct UnfinishedRemoval {
   DatasetList homes;  ///< The user filesystems still tagged for it.
 };
 
-/// The filesystem that `id` names, which is not mounted, is marked so, carries our bootfs flag and
-/// descends from one of the model's machines, with what is left of its state. None if there is no
-/// such filesystem; an error if `id` names several.
+/// The clone that `id` names whose removal was cut short, with what is left of its state: an
+/// unmounted filesystem with mountpoint "/", canmount "off" and our bootfs flag, whose chain of
+/// origins ends at one of the model's machines. None if there is none; an error if `id` names
+/// several.
 Result<std::optional<UnfinishedRemoval>> unfinishedRemoval(const Context& ctx, const Model& model,
                                                            std::string_view id);
 
