@@ -27,6 +27,9 @@ struct Leftovers {
   DatasetList users;
 };
 
+/// Whether a dataset that no system state took is a boot dataset, for one to take.
+bool isBootDataset(const zfs::Dataset& dataset);
+
 /// Makes the machines and their history, and the lists of persistent and unmanaged datasets.
 Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model);
 

@@ -65,11 +65,11 @@ class SystemStates {
   std::unordered_map<std::string_view, Place> states_;
 };
 
+}  // namespace
+
 bool isBootDataset(const zfs::Dataset& dataset) {
   return dataset.Mountpoint.starts_with("/boot") && ToLower(dataset.Name).contains("/boot/");
 }
-
-}  // namespace
 
 Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model) {
   Leftovers leftovers;

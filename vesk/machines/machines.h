@@ -77,7 +77,7 @@ class Machines {
   /// Removes a system state, or with a user name one of that user's, and all that depends on it.
   /// Unless forced it fails with ErrStateRemovalNeedsConfirmation if that is more than was named.
   /// What the system is running on is never removed. The name of no system state, but of a save
-  /// that was cut short, clears what that left.
+  /// or of a clone's removal that was cut short, clears what that left (unfinished.h).
   Result<> RemoveState(const Context& ctx, const std::string& id, const std::string& user,
                        bool force, bool dry_run);
 

@@ -1,6 +1,8 @@
 #include "vesk/machines/remove.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <tuple>
 
 #include "vesk/base/text.h"
@@ -14,14 +16,23 @@
 namespace vesk::machines {
 namespace {
 
-Result<> untag(const Context& ctx, zfs::Zfs& z, const State& state, std::string_view id) {
+Result<> untag(const Context& ctx, zfs::Zfs& z, const DatasetList& datasets, std::string_view id) {
   log::Debugf(ctx, "Untagging all datasets\n");
   return inTransaction(ctx, z, [&](zfs::Transaction& transaction) -> Result<> {
-    for (const auto* dataset : state.getDatasets()) {
+    for (const auto* dataset : datasets) {
       std::ignore = VESK_TRY(removeTag(transaction, *dataset, id));
     }
     return {};
   });
+}
+
+/// The filesystems of the users, which are tagged for the state.
+DatasetList homesOf(const State& state) {
+  DatasetList homes;
+  for (const auto* dataset : state.getUsersDatasets()) {
+    if (!dataset->IsSnapshot) homes.push_back(dataset);
+  }
+  return homes;
 }
 
 void logDependencies(const Context& ctx, const StateToDeps& deps) {
@@ -82,7 +93,13 @@ Result<> removeAll(const Context& ctx, zfs::Zfs& z, const StateToDeps& deps) {
     VESK_TRY(Wrap(z.NewNoTransaction(ctx).Destroy(dataset->Name), "Couldn't remove dataset %s: %v",
                   dataset->Name));
   }
+  // A filesystem state untags its users itself, once it is out of the model.
+  std::set<std::string_view> untagging;
   for (const auto& [state, linked_id] : deps.stateDeps) {
+    if (linked_id.empty() && !state->isSnapshot()) untagging.insert(state->ID);
+  }
+  for (const auto& [state, linked_id] : deps.stateDeps) {
+    if (untagging.contains(linked_id)) continue;
     VESK_TRY(Wrap(remove(ctx, z, *state, linked_id), "Couldn't remove state %s: %v", state->ID));
   }
   return {};
@@ -101,6 +118,30 @@ Result<> destroySnapshotState(const Context& ctx, zfs::Zfs& z, const State& stat
   return Wrap(destroySnapshots(ctx, z, others), "Couldn't destroy %s: %v", state.ID);
 }
 
+/// The homes lose their tags, then the boot groups go, and the root's group last: ZFS destroys a
+/// filesystem only once nothing is below it. The model lists no state for a system root whose
+/// canmount is "off", so for a clone in a machine's history that mark goes first: a cut or a
+/// failure then leaves no state, but what unfinishedRemoval finds. A machine's own root is no
+/// clone, and keeps the canmount that it has.
+Result<> destroyFilesystemState(const Context& ctx, zfs::Zfs& z, const State& state,
+                                const DatasetList& homes) {
+  if (!state.root().Origin.empty() && state.root().CanMount != "off") {
+    log::Debugf(ctx, Untranslated("Taking %s out of the states\n"), state.ID);
+    VESK_TRY(inTransaction(ctx, z, [&](zfs::Transaction& transaction) -> Result<> {
+      return Wrap(transaction.SetProperty(zfs::kCanMountProp, "off", state.ID),
+                  "couldn't switch %q canmount property to %q: ", state.ID, "off");
+    }));
+  }
+  VESK_TRY(untag(ctx, z, homes, state.ID));
+  for (const auto& [root, group] : state.Datasets) {
+    if (root == state.ID) continue;
+    log::Debugf(ctx, Untranslated("Destroying %s\n"), root);
+    VESK_TRY(Wrap(z.NewNoTransaction(ctx).Destroy(root), "Couldn't destroy %s: %v", root));
+  }
+  log::Debugf(ctx, Untranslated("Destroying %s\n"), state.ID);
+  return Wrap(z.NewNoTransaction(ctx).Destroy(state.ID), "Couldn't destroy %s: %v", state.ID);
+}
+
 /// What a save of the current machine's state under that name left, if it was cut short.
 Names unfinishedSaveNamed(const zfs::Zfs& z, const Model& model, std::string_view id) {
   if (!model.current) return {};
@@ -114,15 +155,13 @@ Names unfinishedSaveNamed(const zfs::Zfs& z, const Model& model, std::string_vie
 
 Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string_view linked_id) {
   log::Debugf(ctx, "Removing state %s. linkedStateID: %s\n", state.ID, linked_id);
-  if (!linked_id.empty()) return state.isSnapshot() ? Result<>() : untag(ctx, z, state, linked_id);
+  if (!linked_id.empty()) {
+    return state.isSnapshot() ? Result<>() : untag(ctx, z, state.getDatasets(), linked_id);
+  }
+  if (!state.isSnapshot()) return destroyFilesystemState(ctx, z, state, homesOf(state));
 
   for (const auto& [user, home] : state.Users) VESK_TRY(remove(ctx, z, *home, state.ID));
-  if (state.isSnapshot()) return destroySnapshotState(ctx, z, state);
-  for (const auto& [root, group] : state.Datasets) {
-    log::Debugf(ctx, Untranslated("Destroying %s\n"), root);
-    VESK_TRY(Wrap(z.NewNoTransaction(ctx).Destroy(root), "Couldn't destroy %s: %v", root));
-  }
-  return {};
+  return destroySnapshotState(ctx, z, state);
 }
 
 Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const std::string& user,
@@ -135,6 +174,16 @@ Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const 
       return {};
     }
     auto outcome = destroySnapshots(ctx, z_, left);
+    outcome ? refresh(ctx) : recover(ctx);
+    return outcome;
+  }
+  if (const auto removal = found || !user.empty() ? std::optional<UnfinishedRemoval>()
+                                                  : VESK_TRY(unfinishedRemoval(ctx, model_, id))) {
+    if (dry_run) {
+      log::RemotePrintf(ctx, "Deleting state %s\n", removal->state.ID);
+      return {};
+    }
+    auto outcome = destroyFilesystemState(ctx, z_, removal->state, removal->homes);
     outcome ? refresh(ctx) : recover(ctx);
     return outcome;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,24 @@ Names unfinishedSave(const zfs::Zfs& z, const Machine& machine, std::string_view
 /// machines' system and boot datasets that carry our record of their properties but belong to no
 /// state. Roots aside, since the snapshot of a root is what a retry or a removal by name goes by.
 Names unfinishedSaves(const Model& model);
+
+// The removal of a clone in a machine's history first sets canmount "off" on its root, which takes
+// the state out of the model, then untags its homes, destroys its boot datasets and destroys its
+// root's group last. Nothing else of ours writes "off" on a system root, but a person may, so only
+// a removal by name clears what a cut left, and a collection leaves it.
+
+/// A filesystem state whose removal was cut short, as the model would have it but for the mark.
+struct UnfinishedRemoval {
+  State state;        ///< Its own group and those of its boot datasets.
+  DatasetList homes;  ///< The user filesystems still tagged for it.
+};
+
+/// The clone that `id` names whose removal was cut short, with what is left of its state: an
+/// unmounted filesystem with mountpoint "/", canmount "off" and our bootfs flag, whose chain of
+/// origins ends at one of the model's machines. None if there is none; an error if `id` names
+/// several.
+Result<std::optional<UnfinishedRemoval>> unfinishedRemoval(const Context& ctx, const Model& model,
+                                                           std::string_view id);
 
 /// Destroys each snapshot alone, in their order, stopping at the first that cannot be.
 Result<> destroySnapshots(const Context& ctx, zfs::Zfs& z, const Names& names);

@@ -366,6 +366,25 @@ def boots_whole(revert, commit):
     return check
 
 
+def system_removed(id):
+    """No dataset of the filesystem state is left, and the homes lost their link to it alone."""
+
+    def check(before):
+        now = pools()
+        gone = {id, f"bpool/BOOT/{id.rpartition('/')[2]}"}
+        left = [
+            name
+            for name in now
+            if any(name == root or name.startswith((f"{root}/", f"{root}@")) for root in gone)
+        ]
+        assert not left, f"{id} left {left}"
+        for user, home in HOMES.items():
+            tags = now[home].get("com.morvex.vesk:bootfs-datasets", "").split(",")
+            assert tags == [before.root], f"the home of {user} is tagged for {tags}"
+
+    return check
+
+
 def stamped_alike(before):
     now = pools()
     stamps = {now[name]["com.morvex.vesk:last-used"] for name in [SYSTEM, *HOMES.values()]}
@@ -469,6 +488,12 @@ OPERATIONS = {
         setup=[*booting(True), "boot prepare"],
         reshapes=True,
         check=boots_whole(True, False),
+    ),
+    "remove a filesystem state": Operation(
+        f"state remove --system -f {SYSTEM}",
+        states=1,
+        setup=[*booting(False), "boot prepare", "boot commit"],
+        check=system_removed(SYSTEM),
     ),
     "update the last use": Operation("boot update-lastused", check=stamped_alike),
     "create a home": Operation(

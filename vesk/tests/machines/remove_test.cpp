@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "vesk/base/format.h"
 #include "vesk/tests/machines/running_system.h"
 
@@ -147,6 +149,80 @@ TEST_F(Remove, StatesThatDependOnEachOtherAreWalkedOnce) {
   sim.promote("bpool/BOOT/os_y");
   boot(kA);
   EXPECT_THAT(question("os_y"), HasSubstr("  - rpool/ROOT/os_x (No timestamp)\n"));
+}
+
+/// A history clone: the system of a boot from s1, which was left again.
+class RemoveClone : public Remove {
+ protected:
+  /// Of the clone as the model lists it, its datasets and those of its users; none if unlisted.
+  Names listed() const {
+    Names names;
+    const auto& states = model().current->History;
+    if (const auto found = states.find(kB); found != states.end()) {
+      for (const auto* dataset : found->second.getDatasetsWithUsers())
+        names.push_back(dataset->Name);
+    }
+    return names;
+  }
+
+  void leaveClone() {
+    if (!sim.exists(kA + "@s1")) save("s1");
+    boot(kA + "@s1", "", "os_b");
+    sim.set(alice, zfs::kBootfsDatasetsProp, kA + "," + kB);
+    boot(kA);
+  }
+};
+
+TEST_F(RemoveClone, AFailureAnywhereLeavesItWholeOrUnlistedAndItsNameFinishesIt) {
+  for (const auto kind : {zfs_sim::Request::kSet, zfs_sim::Request::kDestroy}) {
+    for (std::uint64_t nth = 1;; ++nth) {
+      leaveClone();
+      const Names whole = listed();
+      ASSERT_THAT(whole, ElementsAre("bpool/BOOT/os_b", kB, kB + "/var", kB + "/var/log", alice));
+      sim.fail({.nth = nth, .kind = kind});
+      const auto cut = force(kB);
+      const bool fired = sim.fault_fired();
+      sim.clear_fault();
+      if (!fired) break;
+      ASSERT_NE(cut, "ok");
+      EXPECT_EQ(machines->MarshalJSON(), scan().MarshalJSON()) << nth;
+      const Names left = listed();
+      EXPECT_TRUE(left.empty() || left == whole) << testing::PrintToString(left) << " at " << nth;
+
+      EXPECT_EQ(force("os_b"), "ok") << nth;
+      EXPECT_THAT(history(), ElementsAre(kA + "@s1")) << nth;
+      for (const auto& name : {kB, kB + "/var", std::string("bpool/BOOT/os_b")}) {
+        EXPECT_FALSE(sim.exists(name)) << name << " after a failure at " << nth;
+      }
+      EXPECT_EQ(tags(alice), kA) << nth;
+    }
+  }
+}
+
+TEST_F(RemoveClone, WhatOnlyLooksLeftByARemovalStays) {
+  leaveClone();
+  sim.set(kB, "canmount", "off");
+  sim.create("rpool/ROOT/os_c",
+             {{"mountpoint", "/"}, {"canmount", "off"}, {zfs::kBootfsProp, "yes"}});
+  must(machines->Refresh(ctx));
+  must(machines->GC(ctx, true));
+  ASSERT_TRUE(sim.exists(kB));
+
+  const std::string before = sim.dump();
+  const std::function<void(bool)> changes[] = {
+      [&](bool on) { sim.set(kB, zfs::kBootfsProp, on ? "no" : "yes"); },
+      [&](bool on) { on ? sim.mount(kB, "/mnt") : sim.unmount(kB); },
+  };
+  for (const auto& change : changes) {
+    change(true);
+    must(machines->Refresh(ctx));
+    EXPECT_EQ(force("os_b"), "Couldn't find state: no matching state for os_b");
+    change(false);
+  }
+  EXPECT_EQ(force("os_c"), "Couldn't find state: no matching state for os_c");
+  EXPECT_EQ(sim.dump(), before);
+  must(machines->Refresh(ctx));
+  EXPECT_EQ(force("os_b"), "ok");
 }
 
 TEST_F(Remove, AFailureHalfWayLeavesATrueModel) {
