@@ -465,30 +465,17 @@ OPERATIONS = {
         )
         for name, command in [("collect", "service gc"), ("collect all", "service gc --all")]
     },
-    "boot prepare": Operation(
-        "boot prepare",
-        states=1,
-        setup=booting(False),
-        reshapes=True,
-        check=boots_whole(False, True),
-    ),
-    "boot prepare with user data": Operation(
-        "boot prepare", states=1, setup=booting(True), reshapes=True, check=boots_whole(True, True)
-    ),
-    "boot commit": Operation(
-        "boot commit",
-        states=1,
-        setup=[*booting(False), "boot prepare"],
-        reshapes=True,
-        check=boots_whole(False, False),
-    ),
-    "boot commit with user data": Operation(
-        "boot commit",
-        states=1,
-        setup=[*booting(True), "boot prepare"],
-        reshapes=True,
-        check=boots_whole(True, False),
-    ),
+    **{
+        f"boot {command}{' with user data' * revert}": Operation(
+            f"boot {command}",
+            states=1,
+            setup=[*booting(revert), *(["boot prepare"] * (command == "commit"))],
+            reshapes=True,
+            check=boots_whole(revert, commit=command == "prepare"),
+        )
+        for command in ["prepare", "commit"]
+        for revert in [False, True]
+    },
     "remove a filesystem state": Operation(
         f"state remove --system -f {SYSTEM}",
         states=1,
