@@ -75,7 +75,13 @@ void Exchange::sendNext(bool ok) {
 
 void Exchange::send(const Outbox::Header& header) {
   context_.AddInitialMetadata(kRequestIDKey, header.request_id);
-  stream_.SendInitialMetadata(then(&Exchange::sendNext));
+  stream_.SendInitialMetadata(then(&Exchange::onHeaderSent));
+}
+
+void Exchange::onHeaderSent(bool ok) {
+  // gRPC reports the header sent once it is on the socket, where it outlives the daemon.
+  if (ok) outbox_->HeaderWritten();
+  sendNext(ok);
 }
 
 void Exchange::send(const Outbox::Reply& reply) {

@@ -44,6 +44,7 @@ class Exchange {
   void onRequestRead(bool ok);
   void sendNext(bool ok);
   void send(const Outbox::Header& header);
+  void onHeaderSent(bool ok);
   void send(const Outbox::Reply& reply);
   void send(const Outbox::Ending& ending);
   void onFinished(bool /*ok*/) {}

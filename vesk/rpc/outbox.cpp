@@ -32,8 +32,11 @@ std::size_t sizeOf(const Outbox::Item& item) {
 }  // namespace
 
 Result<> Outbox::SendHeader(std::string request_id) {
-  const std::scoped_lock lock(mutex_);
-  return send(Header{std::move(request_id)});
+  std::unique_lock lock(mutex_);
+  VESK_TRY(send(Header{std::move(request_id)}));
+  header_written_changed_.wait(lock, [this] { return header_written_ || ended_; });
+  if (!header_written_) return Fail("the call has ended");
+  return {};
 }
 
 Result<> Outbox::SendResult(std::string encoded) {
@@ -70,12 +73,19 @@ std::optional<Outbox::Item> Outbox::Take(std::function<void()> wake) {
   return item;
 }
 
+void Outbox::HeaderWritten() {
+  const std::scoped_lock lock(mutex_);
+  header_written_ = true;
+  header_written_changed_.notify_all();
+}
+
 void Outbox::Abandon() {
   const std::scoped_lock lock(mutex_);
   ended_ = true;
   items_.clear();
   waiting_bytes_ = 0;
   push(Ending{CancellationError()});
+  header_written_changed_.notify_all();
 }
 
 Result<> Outbox::send(Item item) {

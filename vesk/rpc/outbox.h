@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -15,8 +16,10 @@
 namespace vesk::rpc {
 
 /// What one call has still to send. It is all that a handler shares with the thread that serves
-/// the connection, and putting something in never waits: however slowly a caller reads, its
-/// handler runs to the end.
+/// the connection. Only the header is waited for: a handler starts its work once the header is
+/// written, so that a caller whose request was taken hears so even if the daemon dies at once.
+/// Putting anything else in never waits: however slowly a caller reads, its handler runs to the
+/// end.
 class Outbox {
  public:
   /// Log text that would leave more bytes than this waiting is left out, and the caller is told how
@@ -41,6 +44,8 @@ class Outbox {
 
   // For any thread. Once the call has ended, sending fails and a further End does nothing.
 
+  /// Returns once the connection's thread has written the header, or with an error once the call
+  /// has ended.
   Result<> SendHeader(std::string request_id);
   Result<> SendResult(std::string encoded);
 
@@ -55,6 +60,9 @@ class Outbox {
   /// The next item. If there is none, `wake` is called once, from any thread, when there is.
   std::optional<Item> Take(std::function<void()> wake);
 
+  /// The header is written.
+  void HeaderWritten();
+
   /// Ends the call and forgets what was waiting: the caller is gone.
   void Abandon();
 
@@ -67,6 +75,8 @@ class Outbox {
   void push(Item item);
 
   std::mutex mutex_;
+  std::condition_variable header_written_changed_;
+  bool header_written_ = false;
   std::deque<Item> items_;
   std::size_t waiting_bytes_ = 0;
   std::size_t left_out_ = 0;

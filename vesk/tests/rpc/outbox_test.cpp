@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,26 @@ TEST(Outbox, WakesItsReaderOnceAndTakesNothingAfterTheEnd) {
   EXPECT_FALSE(outbox.SendResult(result("1.0")));
   EXPECT_EQ(wakeups, 1);
   EXPECT_EQ(takeAll(outbox), (Texts{"a", "end"}));
+}
+
+TEST(Outbox, HoldsItsHandlerUntilTheHeaderIsWrittenOrTheCallEnds) {
+  using namespace std::chrono_literals;
+  for (const bool written : {true, false}) {
+    Outbox outbox;
+    auto sent = std::async(std::launch::async, [&] { return outbox.SendHeader("id"); });
+    ASSERT_EQ(sent.wait_for(100ms), std::future_status::timeout);
+    const auto header = outbox.Take(nullptr);
+    ASSERT_TRUE(header && std::holds_alternative<Outbox::Header>(*header));
+    EXPECT_EQ(std::get<Outbox::Header>(*header).request_id, "id");
+    ASSERT_EQ(sent.wait_for(100ms), std::future_status::timeout);
+
+    if (written) {
+      outbox.HeaderWritten();
+    } else {
+      outbox.Abandon();
+    }
+    EXPECT_EQ(static_cast<bool>(sent.get()), written);
+  }
 }
 
 }  // namespace
