@@ -494,20 +494,19 @@ OPERATIONS = {
         moves={"bob": "/home/robert"},
         check=has_home("bob", "/home/robert"),
     ),
-    "dissociate a user": Operation(
-        "userdata dissociate bob",
-        setup=[letter_for("bob")],
-        reshapes=True,
-        leaving=["bob"],
-        check=dissociated("bob", emptied=False),
-    ),
-    "dissociate a user and empty the home": Operation(
-        "userdata dissociate --remove bob",
-        setup=[letter_for("bob")],
-        reshapes=True,
-        leaving=["bob"],
-        check=dissociated("bob", emptied=True),
-    ),
+    **{
+        name: Operation(
+            f"userdata dissociate {flag}bob",
+            setup=[letter_for("bob")],
+            reshapes=True,
+            leaving=["bob"],
+            check=dissociated("bob", emptied=bool(flag)),
+        )
+        for name, flag in [
+            ("dissociate a user", ""),
+            ("dissociate a user and empty the home", "--remove "),
+        ]
+    },
 }
 
 
