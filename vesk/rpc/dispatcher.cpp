@@ -49,6 +49,7 @@ void Dispatcher::Close() {
     running.swap(threads_);
   }
   quota_.Close();
+  stopping_.request_stop();
   for (const auto& thread : running) thread.wait();
 }
 
@@ -64,9 +65,9 @@ Result<> Dispatcher::handle(const Incoming& incoming) const {
   if (!request->ParseFromString(incoming.request)) {
     return Fail("couldn't decode the request").WithKind(Code::kInternal);
   }
-  Context ctx =
-      VESK_TRY(Wrap(AddLogger(incoming.ctx, incoming.metadata, route->name, incoming.outbox),
-                    "couldn't attach a logger to request: %w"));
+  Context ctx = VESK_TRY(Wrap(AddLogger(incoming.ctx, incoming.metadata, route->name,
+                                        incoming.outbox, stopping_.get_token()),
+                              "couldn't attach a logger to request: %w"));
   VESK_TRY(CheckTextFields(*request));
   return route->handler(Call(std::move(ctx), incoming.outbox, incoming.ticket), *request);
 }

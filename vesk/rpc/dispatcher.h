@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -36,7 +37,8 @@ class Dispatcher {
   /// Starts the call. Its outbox is ended when it is over, unless this fails.
   Result<> Start(Incoming incoming);
 
-  /// Refuses further calls and waits for the running handlers.
+  /// Refuses further calls, lets go the handlers whose header is not yet written, and waits for
+  /// the running handlers.
   void Close();
 
  private:
@@ -46,6 +48,8 @@ class Dispatcher {
 
   const Service service_;
   CallQuota quota_;
+
+  std::stop_source stopping_;
 
   std::mutex mutex_;
   bool closed_ = false;

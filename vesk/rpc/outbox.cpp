@@ -31,12 +31,20 @@ std::size_t sizeOf(const Outbox::Item& item) {
 
 }  // namespace
 
-Result<> Outbox::SendHeader(std::string request_id) {
+Result<> Outbox::SendHeader(std::string request_id, const std::stop_token& stopping) {
   std::unique_lock lock(mutex_);
   VESK_TRY(send(Header{std::move(request_id)}));
-  header_written_changed_.wait(lock, [this] { return header_written_ || ended_; });
-  if (!header_written_) return Fail("the call has ended");
-  return {};
+  // The header waits only behind replies to the same caller that it has not read: the socket is
+  // full. It may still go out later, and the caller then reads why its call failed.
+  const auto deadline = std::chrono::steady_clock::now() + kReadingTime;
+  header_written_changed_.wait_until(lock, stopping, deadline,
+                                     [this] { return header_written_ || ended_; });
+  if (header_written_) return {};
+  if (ended_) return Fail("the call has ended");
+  // Not StoppingError: a caller that reads its header after all would take that for a daemon that
+  // ended in the middle of the work.
+  if (stopping.stop_requested()) return Fail("the daemon is stopping");
+  return Fail("the caller does not read what it is sent");
 }
 
 Result<> Outbox::SendResult(std::string encoded) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,12 +17,17 @@
 namespace vesk::rpc {
 
 /// What one call has still to send. It is all that a handler shares with the thread that serves
-/// the connection. Only the header is waited for: a handler starts its work once the header is
-/// written, so that a caller whose request was taken hears so even if the daemon dies at once.
+/// the connection. Only the header is waited for, and not for long: a handler starts its work once
+/// the header is written, so that a caller whose request was taken hears so even if the daemon dies
+/// at once.
 /// Putting anything else in never waits: however slowly a caller reads, its handler runs to the
 /// end.
 class Outbox {
  public:
+  /// How long a caller is given to read before it is taken to read no more: for its header to
+  /// find room on the socket, and at a stop, for what its handlers left.
+  static constexpr std::chrono::seconds kReadingTime{3};
+
   /// Log text that would leave more bytes than this waiting is left out, and the caller is told how
   /// much it missed.
   static constexpr std::size_t kLogLimit = std::size_t{8} << 20;
@@ -44,9 +50,10 @@ class Outbox {
 
   // For any thread. Once the call has ended, sending fails and a further End does nothing.
 
-  /// Returns once the connection's thread has written the header, or with an error once the call
-  /// has ended.
-  Result<> SendHeader(std::string request_id);
+  /// Returns once the connection's thread has written the header. Fails, and the call's work must
+  /// not start, once the call has ended, when `stopping` is requested, or when the header is still
+  /// unwritten after kReadingTime: a caller that does not read holds neither a thread nor the stop.
+  Result<> SendHeader(std::string request_id, const std::stop_token& stopping);
   Result<> SendResult(std::string encoded);
 
   /// Sends the text as a log reply, made valid UTF-8. Empty text is not sent, since it would pass
@@ -75,7 +82,7 @@ class Outbox {
   void push(Item item);
 
   std::mutex mutex_;
-  std::condition_variable header_written_changed_;
+  std::condition_variable_any header_written_changed_;
   bool header_written_ = false;
   std::deque<Item> items_;
   std::size_t waiting_bytes_ = 0;

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "vesk/log/log.h"
+#include "vesk/rpc/outbox.h"
 #include "vesk/rpc/unix_socket.h"
 
 namespace vesk::rpc {
@@ -18,9 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kForever = -1ms;
 constexpr auto kPause = 100ms;
-
-/// How long a stopping server waits for callers to read what their handlers left.
-constexpr auto kReadingTime = 3s;
 
 bool isShortage(int error) {
   return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
@@ -87,7 +85,7 @@ bool Server::makeRoom() {
 }
 
 void Server::drain() {
-  const auto deadline = std::chrono::steady_clock::now() + kReadingTime;
+  const auto deadline = std::chrono::steady_clock::now() + Outbox::kReadingTime;
   // One pause follows the last write: a client whose own write fails reads no further.
   for (bool writing = true; writing && !connections_.empty();) {
     writing = std::ranges::any_of(connections_, &Connection::HasCalls) &&

@@ -33,7 +33,7 @@ Metadata NewClientMetadata(log::Level level) {
 }
 
 Result<Context> AddLogger(const Context& ctx, const Metadata& metadata, std::string_view call_name,
-                          const std::shared_ptr<Outbox>& outbox) {
+                          const std::shared_ptr<Outbox>& outbox, const std::stop_token& stopping) {
   if (metadata.empty()) return Fail("invalid metadata for incoming request");
   const auto requesters = valuesOf(metadata, kRequesterIDKey);
   if (requesters.empty()) return Fail("missing RequesterIDKey for incoming request");
@@ -49,7 +49,7 @@ Result<Context> AddLogger(const Context& ctx, const Metadata& metadata, std::str
                                            [outbox](auto text) { return outbox->SendLog(text); });
   const std::string id = VESK_TRY(log::IDFromContext(request));
   log::Infof({}, "new incoming request %s() for %q", call_name, id);
-  VESK_TRY(Wrap(outbox->SendHeader(id), "couldn't send headers: %w"));
+  VESK_TRY(Wrap(outbox->SendHeader(id, stopping), "couldn't send headers: %w"));
   return request;
 }
 

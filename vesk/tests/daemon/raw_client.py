@@ -1,13 +1,17 @@
 """Just enough HTTP/2 to do what no gRPC library would."""
 
+import fcntl
 import socket
 import struct
+import termios
 
 from harness import METADATA, SOCKET, connecting_as, encode_request
 
 PREFACE = b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"
 DATA, HEADERS, RESET, SETTINGS, WINDOW_UPDATE = 0, 1, 3, 4, 8
 END_STREAM, ACK, END_HEADERS = 1, 1, 4
+INITIAL_WINDOW_SIZE = 4
+WIDE_OPEN = 2**31 - 1  # The widest flow-control window that HTTP/2 allows.
 
 
 def connect(user):
@@ -25,6 +29,15 @@ def frame(kind, flags, stream, payload=b""):
 GREETING = PREFACE + frame(SETTINGS, 0, 0)
 
 
+def greeting(window=None):
+    """The client's first words. A window is how much the daemon may send it unread, on each call
+    and in all; without one, it is HTTP/2's default of 64 KiB."""
+    if window is None:
+        return GREETING
+    settings = frame(SETTINGS, 0, 0, struct.pack(">HI", INITIAL_WINDOW_SIZE, window))
+    return PREFACE + settings + frame(WINDOW_UPDATE, 0, 0, struct.pack(">I", window - 65535))
+
+
 def headers(method, metadata=METADATA, stream=1):
     pairs = [(":method", "POST"), (":scheme", "http"), (":path", f"/vesk.Vesk/{method}")]
     pairs += [(":authority", "veskd"), ("content-type", "application/grpc"), ("te", "trailers")]
@@ -38,9 +51,14 @@ def message(body, stream=1):
     return frame(DATA, END_STREAM, stream, struct.pack(">BI", 0, len(body)) + body)
 
 
-def call(method, metadata=METADATA, **fields):
+def call(method, metadata=METADATA, window=None, **fields):
     """All the bytes of a connection that makes one call."""
-    return GREETING + headers(method, metadata) + message(encode_request(method, **fields))
+    return greeting(window) + headers(method, metadata) + message(encode_request(method, **fields))
+
+
+def unread(connection):
+    """How many bytes the daemon has sent that nobody has read yet."""
+    return struct.unpack("i", fcntl.ioctl(connection, termios.FIONREAD, bytes(4)))[0]
 
 
 def frames(connection):

@@ -129,21 +129,62 @@ def test_one_user_cannot_hold_every_call(still_served):
         wait_for(lambda: bob.attempt("Version").code == StatusCode.OK, "the quota's release")
 
 
-def test_callers_who_stop_reading_hold_up_neither_others_nor_the_stop():
+def daemon_threads():
+    """Its own, which have its name. gRPC's come and go as gRPC pleases."""
+    names = []
+    for task in Path(f"/proc/{daemon_pid()}/task").iterdir():
+        with contextlib.suppress(FileNotFoundError):  # It has just ended.
+            names.append((task / "comm").read_text())
+    return names.count("veskd\n")
+
+
+def flood(connection, window):
+    """A dump, then 60 calls on the same connection once the dump is on its way. With a wide
+    window, the dump fills the socket, and not even the calls' headers can be written."""
+    connection.sendall(raw.call("DumpStates", window=window))
+    wait_for(lambda: raw.unread(connection) >= 60 << 10, "the dump on the socket")
+    start = SERVICES_LOG.stat().st_size
+    versions = (raw.headers("Version", stream=n) + raw.message(b"", n) for n in range(3, 123, 2))
+    connection.sendall(b"".join(versions))
+    arrived = b"new incoming request Version()"
+    wait_for(lambda: SERVICES_LOG.read_bytes()[start:].count(arrived) == 60, "the calls")
+
+
+@pytest.mark.parametrize(
+    "window, stop",
+    [(None, signal.SIGINT), (raw.WIDE_OPEN, signal.SIGINT), (raw.WIDE_OPEN, signal.SIGTERM)],
+)
+def test_callers_who_stop_reading_hold_up_neither_others_nor_the_stop(window, stop):
     install(states=200)
     debug = [REQUESTER, ("loglevel", "debug")]
-    with contextlib.ExitStack() as stack:
+    with contextlib.ExitStack() as stack, Client("root") as root:
+        root.call("LoggingLevel", logginglevel=1)
         callers = [("root", method) for method in ["DumpStates", "Refresh", "GC", "Status"]]
         for user, method in callers + 4 * [("bob", "DumpStates")]:
             stalled = stack.enter_context(raw.connect(user))
-            stalled.sendall(raw.call(method, debug))
+            stalled.sendall(raw.call(method, debug, window))
             raw.wait_for_header(stalled)
+        flood(stack.enter_context(raw.connect("alice")), window)
 
-        with Client("root") as root:
-            root.call("SaveSystemState", stateName="meanwhile")
-            assert "meanwhile" in root.system_states()
-        os.kill(daemon_pid(), signal.SIGINT)
-        wait_for(lambda: not daemon_pid(), "the daemon's stop")
+        root.call("SaveSystemState", stateName="meanwhile")
+        assert "meanwhile" in root.system_states()
+        with Client("bob") as bob:
+            bob.call("Version")
+        os.kill(daemon_pid(), stop)
+        wait_for(lambda: not daemon_pid(), "the daemon's stop", seconds=10)
+
+
+def test_a_caller_who_stops_reading_holds_no_thread_and_lets_the_daemon_idle():
+    install(states=200)
+    with Client("root") as root:
+        root.call("LoggingLevel", logginglevel=1)
+        threads = daemon_threads()
+        with raw.connect("bob") as flooded:
+            flood(flooded, raw.WIDE_OPEN)
+            # The connection keeps a thread of its own, and its calls keep none.
+            wait_for(lambda: daemon_threads() <= threads + 1, "the threads of the calls to end")
+            root.call("Version")
+            wait_for(lambda: not daemon_pid(), "the idle stop", seconds=120)
 
 
 def test_unread_reports_do_not_pile_up_and_hold_up_only_their_own_user():

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -85,23 +87,37 @@ TEST(Outbox, WakesItsReaderOnceAndTakesNothingAfterTheEnd) {
   EXPECT_EQ(takeAll(outbox), (Texts{"a", "end"}));
 }
 
-TEST(Outbox, HoldsItsHandlerUntilTheHeaderIsWrittenOrTheCallEnds) {
+TEST(Outbox, HoldsItsHandlerUntilTheHeaderIsWrittenButNotForAnEndOrAStopOrForEver) {
   using namespace std::chrono_literals;
-  for (const bool written : {true, false}) {
+  struct Case {
+    std::string error;  ///< Empty: the header is written.
+    std::function<void(Outbox&, std::stop_source&)> then;
+    std::chrono::seconds within;  ///< Of `then`.
+  };
+  const auto soon = Outbox::kReadingTime / 2;
+  const auto late = Outbox::kReadingTime * 2;
+  const std::vector<Case> cases = {
+      {"", [](Outbox& outbox, std::stop_source&) { outbox.HeaderWritten(); }, soon},
+      {"the call has ended", [](Outbox& outbox, std::stop_source&) { outbox.Abandon(); }, soon},
+      {"the daemon is stopping", [](Outbox&, std::stop_source& stop) { stop.request_stop(); },
+       soon},
+      {"the caller does not read what it is sent", [](Outbox&, std::stop_source&) {}, late},
+  };
+  for (const auto& [error, then, within] : cases) {
     Outbox outbox;
-    auto sent = std::async(std::launch::async, [&] { return outbox.SendHeader("id"); });
+    std::stop_source stopping;
+    auto sent = std::async(std::launch::async,
+                           [&] { return outbox.SendHeader("id", stopping.get_token()); });
     ASSERT_EQ(sent.wait_for(100ms), std::future_status::timeout);
     const auto header = outbox.Take(nullptr);
     ASSERT_TRUE(header && std::holds_alternative<Outbox::Header>(*header));
     EXPECT_EQ(std::get<Outbox::Header>(*header).request_id, "id");
     ASSERT_EQ(sent.wait_for(100ms), std::future_status::timeout);
 
-    if (written) {
-      outbox.HeaderWritten();
-    } else {
-      outbox.Abandon();
-    }
-    EXPECT_EQ(static_cast<bool>(sent.get()), written);
+    then(outbox, stopping);
+    ASSERT_EQ(sent.wait_for(within), std::future_status::ready) << error;
+    const Result<> outcome = sent.get();
+    EXPECT_EQ(outcome ? "" : outcome.error().Message(), error);
   }
 }
 
