@@ -69,8 +69,8 @@ Names unfinishedSave(const zfs::Zfs& z, const Save& save, std::string_view name)
     const auto snapshot = snapshotOf(dataset->Name);
     if (!snapshot || dataset->Name == save.root) continue;
     const bool system = !isUserDataset(dataset->Name);
-    const bool outlives_its_system = save.kind == kSystemSave && !system && !root_left &&
-                                     recordsProperties(*snapshot);
+    const bool outlives_its_system =
+        save.kind == kSystemSave && !system && !root_left && recordsProperties(*snapshot);
     const bool ours = snapshot->Save == save.kind && !outlives_its_system;
     const bool ours_before_marks = system && snapshot->Save.empty() && recordsProperties(*snapshot);
     if (ours || ours_before_marks) left.push_back(snapshot->Name);

@@ -138,10 +138,12 @@ def of_home(user, datasets):
 def assert_whole_states(before):
     """Every state listed is one that was there before, as it was, or a new one with all its parts.
 
-    A system state may have lost a user only where the operation detaches that user from it.
-    Whatever the model lists must be in the pools, and the model must be what a rescan builds.
+    A system state may have lost a user only where the operation detaches that user from it, and a
+    new user state of a snapshot has its properties. Whatever the model lists must be in the pools,
+    and the model must be what a rescan builds.
     """
-    model, names = dump(), set(pools())
+    model, now = dump(), pools()
+    names = set(now)
     old_systems, old_users = system_states(before.model), user_states(before.model)
     if before.reshapes:
         # What such a state must hold once finished is the row's check.
@@ -162,6 +164,8 @@ def assert_whole_states(before):
             whole = whole or snapshots_of(of_home(user, before.family), id)
         assert datasets == (whole or datasets), f"state {id} of {user}"
         assert datasets <= names, f"state {id} of {user}"
+        new_snapshot = "@" in id and (user, id) not in old_users
+        assert not new_snapshot or "com.morvex.vesk:mountpoint" in now[id], f"state {id} of {user}"
     succeeds("service refresh")
     assert dump() == model, "the model after a rescan"
 
@@ -291,6 +295,18 @@ def removing_then_saving(name, user=None):
         retry(operation, before)
 
     return remove_then_retry
+
+
+def collecting_then_saving(name):
+    """For a save: a collection clears what the cut left, and frees the name."""
+
+    def collect_then_retry(operation, before):
+        succeeds("service gc")
+        assert not snapshots(name), f"{name} is left"
+        assert_all_holds(before)
+        retry(operation, before)
+
+    return collect_then_retry
 
 
 def user_saved(user, name):
@@ -479,7 +495,7 @@ OPERATIONS = {
         states=1,
         setup=[home_on_its_own_pool, "service refresh"],
         check=saved("cut"),
-        recoveries=[retry, removing_then_saving("cut")],
+        recoveries=[retry, removing_then_saving("cut"), collecting_then_saving("cut")],
         homes={"carol": OWN_POOL_HOME},
     ),
     **{
@@ -488,7 +504,11 @@ OPERATIONS = {
             states=1,
             setup=setup,
             check=user_saved("bob", "cut"),
-            recoveries=[retry, removing_then_saving("cut", user="bob")],
+            recoveries=[
+                retry,
+                removing_then_saving("cut", user="bob"),
+                collecting_then_saving("cut"),
+            ],
         )
         for name, setup in [
             ("save a user", []),

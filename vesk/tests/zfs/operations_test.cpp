@@ -81,9 +81,10 @@ TEST_F(Operations, SnapshotTogetherMakesAllOrNothingAndRecordsEach) {
   sim_.snapshot("p/os_a/var@taken");
   auto transaction = scan().NewTransaction(ctx_);
   const auto before = sim_.dump();
-  EXPECT_EQ(outcome(transaction.SnapshotTogether("taken", {{"q/x"}, {"p/os_a/var/log", "p/os_a/var"}})),
-            "couldn't create snapshots [p/os_a/var/log@taken p/os_a/var@taken]: dataset already "
-            "exists");
+  EXPECT_EQ(
+      outcome(transaction.SnapshotTogether("taken", {{"q/x"}, {"p/os_a/var/log", "p/os_a/var"}})),
+      "couldn't create snapshots [p/os_a/var/log@taken p/os_a/var@taken]: dataset already "
+      "exists");
   // ZFS refuses a request that spans pools with EXDEV, which libzfs reads as this.
   EXPECT_EQ(
       outcome(transaction.SnapshotTogether("s", {{"q/x", "p/os_a"}})),
@@ -95,8 +96,8 @@ TEST_F(Operations, SnapshotTogetherMakesAllOrNothingAndRecordsEach) {
   expectCacheEqualsFreshScan();
 
   sim_.reset_requests();
-  ASSERT_EQ(outcome(transaction.SnapshotTogether("s", {{"q/x"}, {"p/os_a/var/log", "p/os_a/var", "p/os_a"}},
-                                                 {{kSaveProp, "mine"}})),
+  ASSERT_EQ(outcome(transaction.SnapshotTogether(
+                "s", {{"q/x"}, {"p/os_a/var/log", "p/os_a/var", "p/os_a"}}, {{kSaveProp, "mine"}})),
             "ok");
   EXPECT_EQ(sim_.requests(Request::kSnapshot), 2);
   expectCacheEqualsFreshScan();

@@ -81,8 +81,8 @@ Result<std::vector<Handle>> Adapter::DatasetSnapshots(const std::vector<std::str
     fnvlist_add_boolean(list.get(), name.c_str());
   }
   const auto library = VESK_TRY(Library::Open());
-  VESK_TRY(library.Check(
-      zfs_snapshot_nvl(library.Get(), list.get(), PropertyList(properties).Get())));
+  VESK_TRY(
+      library.Check(zfs_snapshot_nvl(library.Get(), list.get(), PropertyList(properties).Get())));
 
   // A snapshot that does not open is destroyed again, and then nobody would know of the others.
   std::vector<Handle> handles;
