@@ -47,9 +47,9 @@ bool isUnfinished(const zfs::Dataset& snapshot);
 
 /// The snapshots named `name` of the save's datasets that a cut save of this kind left, in their
 /// order with the root's last, as they must be destroyed. None if the root's snapshot has its
-/// properties. A home's snapshot that has them while the system's root has none is a user state,
-/// and stays. So does what we cannot tell as ours, but on a system or boot dataset our record of
-/// the properties counts as proof.
+/// properties. Without an unfinished root of ours, a home's snapshot of a system save that has its
+/// properties is a user state that outlived its system state, and stays. So does what we cannot
+/// tell as ours; on a system or boot dataset our record of the properties is proof enough.
 Names unfinishedSave(const zfs::Zfs& z, const Save& save, std::string_view name);
 
 /// The snapshots named `name` of the save's datasets that neither carry kSaveProp nor our record:
