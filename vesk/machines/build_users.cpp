@@ -7,6 +7,7 @@
 #include "vesk/machines/names.h"
 #include "vesk/machines/origins.h"
 #include "vesk/machines/tags.h"
+#include "vesk/machines/unfinished.h"
 
 namespace vesk::machines {
 namespace {
@@ -21,18 +22,27 @@ struct UserRoot {
 
 using UserRoots = std::map<std::string_view, UserRoot>;
 
-UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
+/// A snapshot that a cut save left without its properties is no state, nor is what lies below it:
+/// those go to `unfinished`.
+UserRoots getRootDatasets(const Context& ctx, const DatasetList& users, DatasetList& unfinished) {
   UserRoots roots;
   DatasetList datasets;
   std::unordered_map<std::string_view, UserRoot*> by_name(users.size());
+  UserRoot cut_short{.dataset = nullptr};
   forEachDataset(users, [&](const zfs::Dataset* dataset) {
     if (dataset->CanMount == "off") return;
     UserRoot* above = nullptr;
     forEachParent(dataset->Name, [&](std::string_view name) {
       if (const auto found = by_name.find(name); found != by_name.end()) above = found->second;
     });
-    if (above) {
+    if (above && !above->dataset) {
+      unfinished.push_back(dataset);
+    } else if (above) {
       above->descendants.push_back(dataset);
+    } else if (dataset->IsSnapshot && isUnfinished(*dataset)) {
+      log::Debugf(ctx, "ignoring %q: a save that was cut short left it", dataset->Name);
+      unfinished.push_back(dataset);
+      by_name.emplace(dataset->Name, &cut_short);
     } else {
       const auto root =
           roots.emplace_hint(roots.end(), dataset->Name, UserRoot{.dataset = dataset});
@@ -68,7 +78,7 @@ bool givesWayTo(const zfs::Dataset& home, const zfs::Dataset& other) {
 class UserLinker {
  public:
   UserLinker(const Context& ctx, const DatasetList& users, Model& model)
-      : ctx_(ctx), model_(model), roots_(getRootDatasets(ctx, users)) {
+      : ctx_(ctx), model_(model), roots_(getRootDatasets(ctx, users, model.unmanagedDatasets)) {
     forEachSystemState(model, [&](Machine& machine, State& state) {
       by_id_.emplace(state.ID, System{&machine, &state});
       if (state.isSnapshot())

@@ -36,7 +36,7 @@ Result<> Machines::GC(const Context& ctx, bool all) {
     return Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v"));
   };
   z_.RefreshMounted();
-  if (const auto left = unfinishedSaves(model_); !left.empty()) {
+  if (const auto left = unfinishedSaves(z_, model_); !left.empty()) {
     for (const auto& name : left) {
       log::Infof(ctx, "Removing %s, left by a save or a removal that was cut short", name);
       if (const auto destroyed = z_.NewNoTransaction(ctx).DestroySnapshot(name); !destroyed) {

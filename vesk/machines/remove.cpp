@@ -142,13 +142,18 @@ Result<> destroyFilesystemState(const Context& ctx, zfs::Zfs& z, const State& st
   return Wrap(z.NewNoTransaction(ctx).Destroy(state.ID), "Couldn't destroy %s: %v", state.ID);
 }
 
-/// What a save of the current machine's state under that name left, if it was cut short.
-Names unfinishedSaveNamed(const zfs::Zfs& z, const Model& model, std::string_view id) {
+/// What a save under that name left if it was cut short: of the current machine's state, or with a
+/// user of that user's home on it.
+Names unfinishedSaveNamed(const zfs::Zfs& z, const Model& model, std::string_view id,
+                          const std::string& user) {
   if (!model.current) return {};
+  const auto home = model.current->Users.find(user);
+  if (!user.empty() && home == model.current->Users.end()) return {};
+  const Save save = user.empty() ? systemSave(*model.current) : userSave(*home->second);
   const auto name = snapshotPart(id);
-  if (name.empty()) return unfinishedSave(z, *model.current, id);
-  if (!idMatches(model.current->ID, datasetPart(id))) return {};
-  return unfinishedSave(z, *model.current, name);
+  if (name.empty()) return unfinishedSave(z, save, id);
+  if (!idMatches(save.root, datasetPart(id))) return {};
+  return unfinishedSave(z, save, name);
 }
 
 }  // namespace
@@ -167,7 +172,7 @@ Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string
 Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const std::string& user,
                                bool force, bool dry_run) {
   const auto found = model_.IDToState(ctx, id, user);
-  const auto left = found || !user.empty() ? Names() : unfinishedSaveNamed(z_, model_, id);
+  const auto left = found ? Names() : unfinishedSaveNamed(z_, model_, id, user);
   if (!left.empty()) {
     if (dry_run) {
       for (const auto& name : left) log::RemotePrintf(ctx, "Deleting dataset %s\n", name);

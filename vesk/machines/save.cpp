@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "vesk/base/text.h"
 #include "vesk/i18n/messages.h"
 #include "vesk/machines/machines.h"
 #include "vesk/machines/names.h"
@@ -9,8 +11,9 @@
 namespace vesk::machines {
 namespace {
 
-Result<DatasetList> datasetsOfUser(const Machine& machine, const std::string& user,
-                                   const std::string& name) {
+/// What the save takes: the machine's own state with its users, or with `user` that user's home.
+Result<Save> saveOf(const Machine& machine, const std::string& user, const std::string& name) {
+  if (user.empty()) return systemSave(machine);
   const auto home = machine.Users.find(user);
   if (home == machine.Users.end()) return Fail("user %q doesn't exist", user);
 
@@ -19,7 +22,7 @@ Result<DatasetList> datasetsOfUser(const Machine& machine, const std::string& us
                           [&](const auto& entry) { return snapshotPart(entry.first) == name; })) {
     return Fail("A snapshot %q already exists on system and can create an incoherent state", name);
   }
-  return home->second->getDatasets();
+  return userSave(*home->second);
 }
 
 Result<> checkFreeSpace(const zfs::Zfs& z, const DatasetList& datasets, std::int64_t minimum) {
@@ -37,21 +40,23 @@ Result<> checkFreeSpace(const zfs::Zfs& z, const DatasetList& datasets, std::int
   return {};
 }
 
-/// A user's snapshots go one by one. A system's go in the order that unfinished.h describes, so
-/// that a cut leaves no state, only what a retry or a removal of that name clears.
-Result<> snapshotAll(zfs::Transaction& transaction, const std::string& name,
-                     const DatasetList& datasets, const std::string& root) {
-  std::vector<std::string> together;
-  for (const auto* dataset : datasets) {
-    if (root.empty() || poolOf(dataset->Name) != poolOf(root)) {
-      VESK_TRY(transaction.Snapshot(name, dataset->Name, zfs::Recursive::kNo));
-    } else if (dataset->Name != root) {
-      together.push_back(dataset->Name);
-    }
+/// One request for each pool, the root's last, then the properties, the root's last: see
+/// unfinished.h.
+Result<> snapshotAll(zfs::Transaction& transaction, const std::string& name, const Save& save) {
+  const auto pool = poolOf(save.root);
+  std::map<std::string_view, std::vector<std::string>> others;
+  std::vector<std::string> last;
+  for (const auto* dataset : save.datasets) {
+    if (dataset->Name == save.root) continue;
+    const auto at = poolOf(dataset->Name);
+    (at == pool ? last : others[at]).push_back(dataset->Name);
   }
-  if (root.empty()) return {};
-  together.push_back(root);
-  return transaction.SnapshotTogether(name, together);
+  last.push_back(save.root);
+
+  std::vector<std::vector<std::string>> requests;
+  for (auto& [at, datasets] : others) requests.push_back(std::move(datasets));
+  requests.push_back(std::move(last));
+  return transaction.SnapshotTogether(name, requests, {{zfs::kSaveProp, std::string(save.kind)}});
 }
 
 }  // namespace
@@ -71,19 +76,20 @@ Result<std::string> Machines::createSnapshot(const Context& ctx, std::string nam
   if (!CurrentIsVesk()) return Fail("Current machine isn't Vesk, nothing to create");
   if (name.empty()) name = std::string(kAutomaticPrefix) + z_.GenerateID(kIDLength);
 
-  const auto left = user.empty() ? unfinishedSave(z_, *model_.current, name) : Names();
-  if (!left.empty()) {
+  Save save = VESK_TRY(saveOf(*model_.current, user, name));
+  if (const auto others = madeByOthers(z_, save, name); !others.empty()) {
+    return Fail("the name %q is taken by %s, which Vesk did not make", name, Join(others, ", "));
+  }
+  if (const auto left = unfinishedSave(z_, save, name); !left.empty()) {
     const auto cleared = destroySnapshots(ctx, z_, left);
     cleared ? refresh(ctx) : recover(ctx);
     VESK_TRY(Wrap(cleared, "couldn't clear what an unfinished save of %s left: %v", name));
+    save = VESK_TRY(saveOf(*model_.current, user, name));
   }
 
-  const DatasetList datasets = VESK_TRY(user.empty() ? model_.current->getDatasetsWithUsers()
-                                                     : datasetsOfUser(*model_.current, user, name));
-  const std::string root = user.empty() ? model_.current->ID : "";
-  VESK_TRY(checkFreeSpace(z_, datasets, conf_.General.MinFreePoolSpace));
+  VESK_TRY(checkFreeSpace(z_, save.datasets, conf_.General.MinFreePoolSpace));
   VESK_TRY(transact(ctx, [&](zfs::Transaction& transaction) -> Result<> {
-    return snapshotAll(transaction, name, datasets, root);
+    return snapshotAll(transaction, name, save);
   }));
   refresh(ctx);
   return name;

@@ -1,5 +1,6 @@
 #include "vesk/machines/unfinished.h"
 
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -11,9 +12,6 @@
 
 namespace vesk::machines {
 namespace {
-
-/// Our own snapshots always record the mountpoint that their dataset had.
-bool recordsProperties(const zfs::Dataset& snapshot) { return !snapshot.Mountpoint.empty(); }
 
 bool markedRemoved(const zfs::Dataset& dataset) {
   return !dataset.IsSnapshot && dataset.Mountpoint == "/" && dataset.CanMount == "off" &&
@@ -45,25 +43,54 @@ void attachBoot(State& state, const Model& model, const DatasetList& records) {
 
 }  // namespace
 
-Names unfinishedSave(const zfs::Zfs& z, const Machine& machine, std::string_view name) {
-  const std::string root = machine.ID + '@' + std::string(name);
-  if (name.empty() || machine.History.contains(root)) return {};
-  const auto root_snapshot = z.Find(root);
-  const bool root_unfinished = root_snapshot && !recordsProperties(*root_snapshot);
+Save systemSave(const Machine& machine) {
+  return {kSystemSave, machine.ID, machine.getDatasetsWithUsers()};
+}
+
+Save userSave(const State& home) { return {kUserSave, home.ID, home.getDatasets()}; }
+
+bool recordsProperties(const zfs::Dataset& snapshot) { return !snapshot.Mountpoint.empty(); }
+
+bool isUnfinished(const zfs::Dataset& snapshot) {
+  return !snapshot.Save.empty() && !recordsProperties(snapshot);
+}
+
+Names unfinishedSave(const zfs::Zfs& z, const Save& save, std::string_view name) {
+  if (name.empty()) return {};
+  const auto snapshotOf = [&](const std::string& dataset) {
+    return z.Find(dataset + '@' + std::string(name));
+  };
+  const auto root = snapshotOf(save.root);
+  if (root && recordsProperties(*root)) return {};
+  const bool root_left = root && root->Save == save.kind;
 
   Names left;
-  for (const auto* dataset : machine.getDatasetsWithUsers()) {
-    const auto snapshot = z.Find(dataset->Name + '@' + std::string(name));
-    if (!snapshot || dataset->Name == machine.ID) continue;
-    const bool made_with_root = root_unfinished && poolOf(dataset->Name) == poolOf(machine.ID);
-    const bool ours = !isUserDataset(dataset->Name) && recordsProperties(*snapshot);
-    if (made_with_root || ours) left.push_back(snapshot->Name);
+  for (const auto* dataset : save.datasets) {
+    const auto snapshot = snapshotOf(dataset->Name);
+    if (!snapshot || dataset->Name == save.root) continue;
+    const bool system = !isUserDataset(dataset->Name);
+    const bool outlives_its_system =
+        save.kind == kSystemSave && !system && !root_left && recordsProperties(*snapshot);
+    const bool ours = snapshot->Save == save.kind && !outlives_its_system;
+    const bool ours_before_marks = system && snapshot->Save.empty() && recordsProperties(*snapshot);
+    if (ours || ours_before_marks) left.push_back(snapshot->Name);
   }
-  if (root_unfinished) left.push_back(root);
+  if (root_left) left.push_back(root->Name);
   return left;
 }
 
-Names unfinishedSaves(const Model& model) {
+Names madeByOthers(const zfs::Zfs& z, const Save& save, std::string_view name) {
+  Names others;
+  for (const auto* dataset : save.datasets) {
+    const auto snapshot = z.Find(dataset->Name + '@' + std::string(name));
+    if (snapshot && snapshot->Save.empty() && !recordsProperties(*snapshot)) {
+      others.push_back(snapshot->Name);
+    }
+  }
+  return others;
+}
+
+Names unfinishedSaves(const zfs::Zfs& z, const Model& model) {
   std::unordered_set<const zfs::Dataset*> held;
   std::set<std::string_view> own;
   forEachSystemState(model, [&](const Machine& machine, const State& state) {
@@ -74,10 +101,33 @@ Names unfinishedSaves(const Model& model) {
   });
 
   Names left;
+  std::set<std::string> taken;
+  const auto take = [&](const Names& names) {
+    for (const auto& name : names) {
+      if (taken.insert(name).second) left.push_back(name);
+    }
+  };
+  std::map<std::string_view, std::set<std::string_view>> marked;  // Dataset to snapshot names.
   for (const auto& record : model.records) {
+    if (!record->IsSnapshot) continue;
     const auto dataset = datasetPart(record->Name);
-    if (!record->IsSnapshot || held.contains(record.get()) || !recordsProperties(*record)) continue;
-    if (own.contains(dataset) && !isUserDataset(dataset)) left.push_back(record->Name);
+    if (!record->Save.empty()) marked[dataset].insert(snapshotPart(record->Name));
+    if (held.contains(record.get()) || !recordsProperties(*record)) continue;
+    if (own.contains(dataset) && !isUserDataset(dataset)) take({record->Name});
+  }
+
+  for (const auto& [id, machine] : model.all) {
+    std::vector<Save> saves{systemSave(machine)};
+    for (const auto& [user, home] : machine.Users) saves.push_back(userSave(*home));
+    for (const auto& save : saves) {
+      std::set<std::string_view> names;
+      for (const auto* dataset : save.datasets) {
+        if (const auto found = marked.find(dataset->Name); found != marked.end()) {
+          names.insert(found->second.begin(), found->second.end());
+        }
+      }
+      for (const auto name : names) take(unfinishedSave(z, save, name));
+    }
   }
   return left;
 }

@@ -14,22 +14,52 @@ namespace vesk::machines {
 
 using Names = std::vector<std::string>;
 
-// A system save takes its snapshots in several requests. Those on other pools than the root's come
-// first, one request each, with their properties recorded in it. Those on the root's pool come in
-// one request together, and their properties are recorded afterwards, the root's last. Until the
-// root's snapshot has its properties it makes no state, so a save that was cut short leaves
-// snapshots that no state holds, which these find. The removal of a snapshot state destroys the
-// root's first, and a cut leaves the same.
+// A save takes the snapshots of each pool in one request, those on other pools than its root's
+// first, and ZFS carries out each request whole or not at all. Each snapshot carries kSaveProp from
+// the request that makes it, which proves it ours: a person's snapshot of the same name lacks it.
+// Then the save records on each snapshot its dataset's properties, the root's last. Until the
+// root's snapshot has them it makes no state, and no home's snapshot that lacks them makes one, so
+// a cut leaves what these find. The removal of a snapshot state destroys the root's first: a cut
+// leaves the snapshots of the system's datasets, and the homes' stay as user states.
 
-/// The snapshots named `name` that a cut save of the machine's own state left, the root's last, as
-/// they must be destroyed. None if the machine has a state of that name. Of a user's home only a
-/// snapshot made together with an unfinished one of the root counts: any other is a user state.
-Names unfinishedSave(const zfs::Zfs& z, const Machine& machine, std::string_view name);
+/// What a save writes in kSaveProp.
+inline constexpr std::string_view kSystemSave = "system";
+inline constexpr std::string_view kUserSave = "user";
 
-/// What cut saves and removals of any name left that cannot be a person's: the snapshots of the
-/// machines' system and boot datasets that carry our record of their properties but belong to no
-/// state. Roots aside, since the snapshot of a root is what a retry or a removal by name goes by.
-Names unfinishedSaves(const Model& model);
+/// What one save takes.
+struct Save {
+  std::string_view kind;  ///< kSystemSave or kUserSave.
+  std::string root;       ///< The dataset whose snapshot is the state, once it has its properties.
+  DatasetList datasets;   ///< All that it takes, the root among them.
+};
+
+/// The machine's own state and its users' homes.
+Save systemSave(const Machine& machine);
+
+/// The home of one user.
+Save userSave(const State& home);
+
+/// Whether a snapshot carries our record of its dataset's properties.
+bool recordsProperties(const zfs::Dataset& snapshot);
+
+/// A snapshot that a save made, and that lacks the record which it writes afterwards.
+bool isUnfinished(const zfs::Dataset& snapshot);
+
+/// The snapshots named `name` of the save's datasets that a cut save of this kind left, in their
+/// order with the root's last, as they must be destroyed. None if the root's snapshot has its
+/// properties. Without an unfinished root of ours, a home's snapshot of a system save that has its
+/// properties is a user state that outlived its system state, and stays. So does what we cannot
+/// tell as ours; on a system or boot dataset our record of the properties is proof enough.
+Names unfinishedSave(const zfs::Zfs& z, const Save& save, std::string_view name);
+
+/// The snapshots named `name` of the save's datasets that neither carry kSaveProp nor our record:
+/// a person made them, and a save of that name must not destroy them.
+Names madeByOthers(const zfs::Zfs& z, const Save& save, std::string_view name);
+
+/// What cut saves and removals of any name left on the machines' datasets and their users' homes:
+/// what unfinishedSave finds, and the snapshots of their system and boot datasets that have our
+/// record but belong to no state. The root of each save comes after its other snapshots.
+Names unfinishedSaves(const zfs::Zfs& z, const Model& model);
 
 // The removal of a clone in a machine's history first sets canmount "off" on its root, which takes
 // the state out of the model, then untags its homes, destroys its boot datasets and destroys its

@@ -37,6 +37,7 @@ struct DatasetProp {
   std::string LastBootedKernel;
   std::string BootfsDatasets;  ///< The system states that use this user dataset, joined by ",".
   std::string Origin;          ///< The snapshot that this is a clone of.
+  std::string Save;            ///< Of a snapshot, its own kSaveProp: empty unless we made it.
   datasetSources sources;
 
   bool operator==(const DatasetProp&) const = default;

@@ -15,6 +15,9 @@ inline constexpr char kBootfsDatasetsProp[] = "com.morvex.vesk:bootfs-datasets";
 /// A snapshot has no native mountpoint or canmount, so it records its dataset's in these.
 inline constexpr char kSnapshotCanMountProp[] = "com.morvex.vesk:canmount";
 inline constexpr char kSnapshotMountpointProp[] = "com.morvex.vesk:mountpoint";
+/// Which kind of save made a snapshot. The request that makes it gives it, so it proves the
+/// snapshot ours from the start; it is never written later.
+inline constexpr char kSaveProp[] = "com.morvex.vesk:save";
 
 struct SnapshotName {
   std::string_view dataset;

@@ -47,6 +47,7 @@ class Reader {
   Result<DatasetProp> read() && {
     if (is_snapshot_) {
       readRecordedMounting();
+      readSave();
     } else {
       VESK_TRY(readMounting());
       read_.Origin = handle_.GetProperty(Prop::kOrigin).Value;
@@ -122,6 +123,12 @@ class Reader {
     }
     read_.Mounted = handle_.GetProperty(Prop::kMounted).Value == "yes";
     return {};
+  }
+
+  /// Only the snapshot's own value counts: its dataset may have any.
+  void readSave() {
+    const auto save = handle_.GetUserProperty(kSaveProp);
+    if (save && save->Source == "local") read_.Save = save->Value;
   }
 
   void readBootFS() {

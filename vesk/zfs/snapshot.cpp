@@ -35,27 +35,37 @@ Result<> Transaction::Snapshot(const std::string& snapshot, const std::string& d
 }
 
 Result<> Transaction::SnapshotTogether(const std::string& snapshot,
-                                       const std::vector<std::string>& datasets) {
+                                       const std::vector<std::vector<std::string>>& requests,
+                                       const UserProperties& user) {
   VESK_TRY(checkValid());
+  std::vector<std::vector<std::string>> names;
   std::vector<Record> sources;
-  std::vector<std::string> names;
-  for (const auto& dataset : datasets) {
-    sources.push_back(
-        VESK_TRY(Wrap(zfs_.tree_.findDatasetByName(dataset), "cannot find %q: %v", dataset)));
-    names.push_back(dataset + '@' + snapshot);
+  for (const auto& datasets : requests) {
+    auto& request = names.emplace_back();
+    for (const auto& dataset : datasets) {
+      sources.push_back(
+          VESK_TRY(Wrap(zfs_.tree_.findDatasetByName(dataset), "cannot find %q: %v", dataset)));
+      request.push_back(dataset + '@' + snapshot);
+    }
   }
-  log::Debugf(ctx_, "ZFS: trying to snapshot %v together", names);
 
   return nestedTransaction([&]() -> Result<> {
-    VESK_TRY(checkCancelled());
-    const auto handles = VESK_TRY(
-        Wrap(zfs_.libzfs_->DatasetSnapshots(names), "couldn't create snapshots %v: %v", names));
+    std::vector<libzfs::Handle> handles;
     std::vector<Record> made;
-    for (const auto& handle : handles) made.push_back(VESK_TRY(adopt(*handle)));
+    for (const auto& request : names) {
+      VESK_TRY(checkCancelled());
+      log::Debugf(ctx_, "ZFS: trying to snapshot %v together", request);
+      auto taken = VESK_TRY(Wrap(zfs_.libzfs_->DatasetSnapshots(request, user),
+                                 "couldn't create snapshots %v: %v", request));
+      for (auto& handle : taken) {
+        made.push_back(VESK_TRY(adopt(*handle)));
+        handles.push_back(std::move(handle));
+      }
+    }
     for (std::size_t index = 0; index < made.size(); ++index) {
       VESK_TRY(checkCancelled());
       VESK_TRY(Wrap(handles[index]->SetUserProperties(propertiesToRecord(*sources[index])),
-                    "couldn't record properties on snapshot %q: %v", names[index]));
+                    "couldn't record properties on snapshot %q: %v", made[index]->Name));
       VESK_TRY(Wrap(refreshProperties(ctx_, *made[index], *handles[index]),
                     "couldn't fetch property of newly created snapshot: %v"));
     }

@@ -61,10 +61,13 @@ class Transaction {
   /// Takes `dataset`@`snapshot`, and records the dataset's properties on it.
   Result<> Snapshot(const std::string& snapshot, const std::string& dataset, Recursive recursive);
 
-  /// Takes `dataset`@`snapshot` of every dataset in one request, which ZFS carries out whole or not
-  /// at all, and refuses unless they all lie on one pool. Then it records each dataset's properties
-  /// on its snapshot, in the order given: until the last one has them, all are plainly unfinished.
-  Result<> SnapshotTogether(const std::string& snapshot, const std::vector<std::string>& datasets);
+  /// Takes `dataset`@`snapshot` of the datasets of each list in one request, the lists in their
+  /// order. ZFS carries out a request whole or not at all, and refuses one that spans pools. Each
+  /// snapshot has `user` from the start. Then it records each dataset's properties on its snapshot,
+  /// in the order of the lists: until the last one has them, all are plainly unfinished.
+  Result<> SnapshotTogether(const std::string& snapshot,
+                            const std::vector<std::vector<std::string>>& requests,
+                            const UserProperties& user = {});
 
   /// Clones the snapshot `name` to its CloneName, with the properties that were local when it was
   /// taken, but never mounted automatically. The new root also has `root_user` from the start, and

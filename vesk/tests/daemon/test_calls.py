@@ -161,6 +161,90 @@ def test_errors_tell_their_story(root):
         assert outcome.code == StatusCode.UNKNOWN and outcome.error.startswith(start), method
 
 
+BOOT = "bpool/BOOT/os_a1b2c3"
+BOB = HOMES["bob"]
+SYSTEM_SAVE = [SYSTEM, *(f"{SYSTEM}/{child}" for child in ["srv", "var", "var/lib"]), BOOT]
+SYSTEM_SAVE += HOMES.values()
+
+
+def every_dataset(name):
+    """As `zfs snapshot -r` of both pools makes them."""
+    return [f"{dataset}@{name}" for dataset in sim("list").split() if "@" not in dataset]
+
+
+def clone_of_root(name):
+    return lambda: sim("clone", f"{SYSTEM}@{name}", "rpool/ROOT/experiment", "mountpoint=none")
+
+
+def left_by_a_cut_save(name):
+    """Made by us: what a save of the system leaves that was cut after the boot pool's request."""
+    return lambda: sim("snapshot", f"{BOOT}@{name}", "com.morvex.vesk:save=system")
+
+
+SAVE = ("SaveSystemState", {"stateName": "mine"})
+REMOVAL = ("RemoveSystemState", {"stateName": "mine", "force": True})
+REFUSED = 'couldn\'t save system state: the name "mine" is taken by '
+NOT_FOUND = "couldn't remove system state mine: Couldn't find state: no matching state for mine"
+
+# Of each case: what a person snapshots with zfs, what else is made, the request, and the error
+# of its refusal, which names those of the person's snapshots that the save would take.
+PERSONAL_SNAPSHOTS = {
+    "a root and a home, then a save": ([SYSTEM, BOB], None, SAVE, REFUSED),
+    "every dataset, then a save": (None, None, SAVE, REFUSED),
+    "every dataset, then a removal of the name": (None, None, REMOVAL, NOT_FOUND),
+    "every dataset, then a collection of all": (None, None, ("GC", {"all": True}), None),
+    "a root alone, then a removal of the name": ([SYSTEM], None, REMOVAL, NOT_FOUND),
+    "a root with a clone, then a save": ([SYSTEM, BOB], clone_of_root("mine"), SAVE, REFUSED),
+    "a home, then a save of the system": ([BOB], None, SAVE, REFUSED),
+    "a home, then a save of the user": (
+        [BOB],
+        None,
+        ("SaveUserState", {"userName": "bob", "stateName": "mine"}),
+        'couldn\'t save state for user "bob": the name "mine" is taken by ',
+    ),
+    "a home beside what a cut save left, then a save": (
+        [BOB],
+        left_by_a_cut_save("mine"),
+        SAVE,
+        REFUSED,
+    ),
+    "a root beside what a cut save left, then a removal of the name": (
+        [SYSTEM],
+        left_by_a_cut_save("mine"),
+        REMOVAL,
+        None,
+    ),
+}
+
+
+@pytest.mark.parametrize(
+    "datasets, more, call, refusal", PERSONAL_SNAPSHOTS.values(), ids=PERSONAL_SNAPSHOTS
+)
+def test_a_persons_own_snapshots_are_never_taken_for_ours(datasets, more, call, refusal):
+    """What a person made stays. A save of its name says which are in the way and destroys nothing;
+    a removal of it finds no state, and takes only what a cut save of ours left."""
+    personal = [f"{name}@mine" for name in datasets] if datasets else every_dataset("mine")
+    for name in personal:
+        sim("snapshot", name)
+    if more:
+        more()
+    before = sim("dump")
+    with Client("root") as root:
+        root.call("Refresh")
+        outcome = root.attempt(call[0], **call[1])
+    if refusal is None:
+        assert outcome.code == StatusCode.OK, outcome.error
+        assert sorted(snapshots("mine")) == sorted(personal)
+        return
+    assert outcome.code == StatusCode.UNKNOWN and outcome.error.startswith(refusal), outcome.error
+    assert sim("dump") == before
+    if refusal != NOT_FOUND:
+        taken = SYSTEM_SAVE if call[0] == "SaveSystemState" else [BOB]
+        named = outcome.error.removeprefix(refusal).removesuffix(", which Vesk did not make")
+        in_the_way = [name for name in personal if name.partition("@")[0] in taken]
+        assert sorted(named.split(", ")) == sorted(in_the_way), outcome.error
+
+
 def test_reload_and_collection_reach_the_model():
     sim("set-clock", 1_000_000_000)
     for name in ["autovesk_ancient", "by_hand"]:

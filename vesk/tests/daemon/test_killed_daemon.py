@@ -92,7 +92,7 @@ class Machine:
     moves: dict = field(default_factory=dict)  # Of a user whose home moves, the new directory.
 
     @classmethod
-    def now(cls, may_detach=(), reshapes=False, moves=None, leaving=()):
+    def now(cls, may_detach=(), reshapes=False, moves=None, leaving=(), more_homes=None):
         """The running system is what is mounted, which a boot from a snapshot has made a clone."""
         model, now = dump(), pools()
         running = {
@@ -102,7 +102,7 @@ class Machine:
         }
         homes = {
             user: now[home]["mounted"]
-            for user, home in HOMES.items()
+            for user, home in {**HOMES, **(more_homes or {})}.items()
             if user not in leaving and "mounted" in now[home]
         }
         return cls(model, running, homes, list(may_detach), reshapes, dict(moves or {}))
@@ -123,17 +123,27 @@ def snapshots_of(datasets, id):
     return {f"{dataset}@{name}" for dataset in datasets} if name else None
 
 
+def user_of(name):
+    """Whose home a user dataset or snapshot is part of; None for a system's."""
+    at = name.upper().find("/USERDATA/")
+    home = name[at + len("/USERDATA/") :].split("/")[0].split("@")[0]
+    return home.rpartition("_")[0] if at >= 0 else None
+
+
 def of_home(user, datasets):
-    return {name for name in datasets if name.startswith(HOMES[user])}
+    """The user's home, what lies below it, and their snapshots."""
+    return {name for name in datasets if user_of(name) == user}
 
 
 def assert_whole_states(before):
     """Every state listed is one that was there before, as it was, or a new one with all its parts.
 
-    A system state may have lost a user only where the operation detaches that user from it.
-    Whatever the model lists must be in the pools, and the model must be what a rescan builds.
+    A system state may have lost a user only where the operation detaches that user from it, and a
+    new user state of a snapshot has its properties. Whatever the model lists must be in the pools,
+    and the model must be what a rescan builds.
     """
-    model, names = dump(), set(pools())
+    model, now = dump(), pools()
+    names = set(now)
     old_systems, old_users = system_states(before.model), user_states(before.model)
     if before.reshapes:
         # What such a state must hold once finished is the row's check.
@@ -154,6 +164,8 @@ def assert_whole_states(before):
             whole = whole or snapshots_of(of_home(user, before.family), id)
         assert datasets == (whole or datasets), f"state {id} of {user}"
         assert datasets <= names, f"state {id} of {user}"
+        new_snapshot = "@" in id and (user, id) not in old_users
+        assert not new_snapshot or "com.morvex.vesk:mountpoint" in now[id], f"state {id} of {user}"
     succeeds("service refresh")
     assert dump() == model, "the model after a rescan"
 
@@ -215,12 +227,13 @@ class Operation:
     reshapes: bool = False  # As in Machine.
     moves: dict = field(default_factory=dict)  # As in Machine.
     leaving: list = field(default_factory=list)  # Users whose homes need not mount afterwards.
+    homes: dict = field(default_factory=dict)  # Of each user whom the setup adds, the home.
 
     def prepare(self):
         install(self.states)
         for step in self.setup:
             step() if callable(step) else succeeds(step)
-        return Machine.now(self.may_detach, self.reshapes, self.moves, self.leaving)
+        return Machine.now(self.may_detach, self.reshapes, self.moves, self.leaving, self.homes)
 
     def count_writes(self):
         before = self.prepare()
@@ -270,18 +283,30 @@ def removed(name):
     return check
 
 
-def removing_then_saving(name):
+def removing_then_saving(name, user=None):
     """For a save: removing the state by its name clears what the cut left, and frees the name."""
 
     def remove_then_retry(operation, before):
         left = snapshots(name)
-        done = veskctl(f"state remove --system -f {name}")
+        done = veskctl(f"state remove {f'--user {user}' if user else '--system'} -f {name}")
         assert done.returncode == 0 or not left, f"{left}: {done.stderr}"
         assert not snapshots(name), f"{name} is left"
         assert_all_holds(before)
         retry(operation, before)
 
     return remove_then_retry
+
+
+def collecting_then_saving(name):
+    """For a save: a collection clears what the cut left, and frees the name."""
+
+    def collect_then_retry(operation, before):
+        succeeds("service gc")
+        assert not snapshots(name), f"{name} is left"
+        assert_all_holds(before)
+        retry(operation, before)
+
+    return collect_then_retry
 
 
 def user_saved(user, name):
@@ -436,6 +461,25 @@ def letter_for(user):
     return lambda: open(f"/home/{user}/letter", "w").close()
 
 
+OWN_POOL_HOME = "hpool/USERDATA/carol_j1k2l3"
+
+
+def home_on_its_own_pool():
+    os.makedirs("/home/carol", exist_ok=True)
+    tag = f"com.morvex.vesk:bootfs-datasets={SYSTEM}"
+    for line in [
+        "create hpool mountpoint=/ canmount=off",
+        "create hpool/USERDATA mountpoint=/ canmount=off",
+        f"create {OWN_POOL_HOME} mountpoint=/home/carol {tag}",
+        f"mount {OWN_POOL_HOME}",
+    ]:
+        sim(*line.split())
+
+
+def children_of_home(user):
+    return lambda: [sim("create", f"{HOMES[user]}/{child}") for child in ["Documents", "Music"]]
+
+
 AGED = ("autovesk_000000", "autovesk_000001")
 PERSONAL = "bpool/BOOT/os_a1b2c3@mine"  # Made with zfs, as a person would.
 
@@ -446,7 +490,31 @@ OPERATIONS = {
         check=saved("cut"),
         recoveries=[retry, removing_then_saving("cut")],
     ),
-    "save a user": Operation("save --user bob cut", states=1, check=user_saved("bob", "cut")),
+    "save a system with a home on its own pool": Operation(
+        "save --system cut",
+        states=1,
+        setup=[home_on_its_own_pool, "service refresh"],
+        check=saved("cut"),
+        recoveries=[retry, removing_then_saving("cut"), collecting_then_saving("cut")],
+        homes={"carol": OWN_POOL_HOME},
+    ),
+    **{
+        name: Operation(
+            "save --user bob cut",
+            states=1,
+            setup=setup,
+            check=user_saved("bob", "cut"),
+            recoveries=[
+                retry,
+                removing_then_saving("cut", user="bob"),
+                collecting_then_saving("cut"),
+            ],
+        )
+        for name, setup in [
+            ("save a user", []),
+            ("save a user with child datasets", [children_of_home("bob"), "service refresh"]),
+        ]
+    },
     "remove a system state": Operation(
         "state remove --system -f autovesk_000000", states=2, check=removed("autovesk_000000")
     ),

@@ -81,26 +81,31 @@ TEST_F(Operations, SnapshotTogetherMakesAllOrNothingAndRecordsEach) {
   sim_.snapshot("p/os_a/var@taken");
   auto transaction = scan().NewTransaction(ctx_);
   const auto before = sim_.dump();
-  EXPECT_EQ(outcome(transaction.SnapshotTogether("taken", {"p/os_a/var/log", "p/os_a/var"})),
-            "couldn't create snapshots [p/os_a/var/log@taken p/os_a/var@taken]: dataset already "
-            "exists");
+  EXPECT_EQ(
+      outcome(transaction.SnapshotTogether("taken", {{"q/x"}, {"p/os_a/var/log", "p/os_a/var"}})),
+      "couldn't create snapshots [p/os_a/var/log@taken p/os_a/var@taken]: dataset already "
+      "exists");
   // ZFS refuses a request that spans pools with EXDEV, which libzfs reads as this.
   EXPECT_EQ(
-      outcome(transaction.SnapshotTogether("s", {"q/x", "p/os_a"})),
+      outcome(transaction.SnapshotTogether("s", {{"q/x", "p/os_a"}})),
       "couldn't create snapshots [q/x@s p/os_a@s]: multiple snapshots of same fs not allowed");
-  sim_.fail({.nth = 2, .kind = Request::kSet});
-  EXPECT_EQ(outcome(transaction.SnapshotTogether("s", {"p/os_a/var", "p/os_a"})),
+  sim_.fail({.nth = 3, .kind = Request::kSet});
+  EXPECT_EQ(outcome(transaction.SnapshotTogether("s", {{"q/x"}, {"p/os_a/var", "p/os_a"}})),
             R"(couldn't record properties on snapshot "p/os_a@s": I/O error)");
   EXPECT_EQ(sim_.dump(), before);
   expectCacheEqualsFreshScan();
 
-  ASSERT_EQ(outcome(transaction.SnapshotTogether("s", {"p/os_a/var/log", "p/os_a/var", "p/os_a"})),
+  sim_.reset_requests();
+  ASSERT_EQ(outcome(transaction.SnapshotTogether(
+                "s", {{"q/x"}, {"p/os_a/var/log", "p/os_a/var", "p/os_a"}}, {{kSaveProp, "mine"}})),
             "ok");
+  EXPECT_EQ(sim_.requests(Request::kSnapshot), 2);
   expectCacheEqualsFreshScan();
   sim_.save_state("p/os_a", "t");
   for (const std::string name : {"p/os_a", "p/os_a/var", "p/os_a/var/log"}) {
-    EXPECT_EQ(stored(name + "@s"), stored(name + "@t"));
+    EXPECT_EQ(stored(name + "@s"), stored(name + "@t") + " com.morvex.vesk:save=mine");
   }
+  EXPECT_THAT(cached("q/x@s"), testing::EndsWith(" save=mine"));
 }
 
 TEST_F(Operations, CloneGetsBackWhatWasLocalButNeverMountsItself) {

@@ -46,6 +46,7 @@ std::string describe(const DatasetProp& dataset) {
   add("kernel", dataset.LastBootedKernel, dataset.sources.LastBootedKernel);
   add("tags", dataset.BootfsDatasets, dataset.sources.BootfsDatasets);
   add("origin", dataset.Origin);
+  add("save", dataset.Save);
   return Join(words, " ");
 }
 

@@ -73,14 +73,16 @@ Result<Handle> Adapter::DatasetSnapshot(const std::string& name, const UserPrope
   return dZFSAdapter::OpenNew(library, name);
 }
 
-Result<std::vector<Handle>> Adapter::DatasetSnapshots(const std::vector<std::string>& names) {
+Result<std::vector<Handle>> Adapter::DatasetSnapshots(const std::vector<std::string>& names,
+                                                      const UserProperties& properties) {
   const std::unique_ptr<nvlist_t, decltype(&nvlist_free)> list(fnvlist_alloc(), nvlist_free);
   for (const auto& name : names) {
     VESK_TRY(checkNoNul(name));
     fnvlist_add_boolean(list.get(), name.c_str());
   }
   const auto library = VESK_TRY(Library::Open());
-  VESK_TRY(library.Check(zfs_snapshot_nvl(library.Get(), list.get(), nullptr)));
+  VESK_TRY(
+      library.Check(zfs_snapshot_nvl(library.Get(), list.get(), PropertyList(properties).Get())));
 
   // A snapshot that does not open is destroyed again, and then nobody would know of the others.
   std::vector<Handle> handles;

@@ -13,7 +13,8 @@ class Adapter : public Interface {
                                const NativeProperties& native, const UserProperties& user) override;
   Result<Handle> DatasetSnapshot(const std::string& name,
                                  const UserProperties& properties) override;
-  Result<std::vector<Handle>> DatasetSnapshots(const std::vector<std::string>& names) override;
+  Result<std::vector<Handle>> DatasetSnapshots(const std::vector<std::string>& names,
+                                               const UserProperties& properties) override;
   bool IsMounted(const std::string& name) override;
   Result<Pool> PoolOpen(const std::string& name) override;
   std::string GenerateID(std::size_t count) override;

@@ -118,8 +118,10 @@ class Interface {
                                          const UserProperties& properties) = 0;
 
   /// Makes the snapshots in one request, which ZFS carries out whole or not at all, and which it
-  /// refuses if they lie on several pools. The handles come in the order of the names.
-  virtual Result<std::vector<Handle>> DatasetSnapshots(const std::vector<std::string>& names) = 0;
+  /// refuses if they lie on several pools. Each has the properties from the start. The handles come
+  /// in the order of the names.
+  virtual Result<std::vector<Handle>> DatasetSnapshots(const std::vector<std::string>& names,
+                                                       const UserProperties& properties) = 0;
 
   /// Asks the mount table, not ZFS.
   virtual bool IsMounted(const std::string& name) = 0;
