@@ -71,11 +71,13 @@ function(add_benchmark name)
   set_tests_properties(${name} PROPERTIES LABELS bench)
 endfunction()
 
-# add_fuzzer(name SOURCES file... [LIBRARIES library...] [SEEDS folder] [DEPENDS target...])
+# add_fuzzer(name SOURCES file... [LIBRARIES library...] [SEEDS folder] [DICTIONARY file]
+#            [DEPENDS target...])
 # A libFuzzer target. Under asan it is also a test, which makes a short fixed run from the seeds.
-# DEPENDS names the targets that generate seeds.
+# DICTIONARY lists tokens that mutations insert whole. DEPENDS names the targets that generate
+# seeds.
 function(add_fuzzer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SEEDS" "SOURCES;LIBRARIES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SEEDS;DICTIONARY" "SOURCES;LIBRARIES;DEPENDS")
   if(NOT SANITIZER STREQUAL "asan")
     return()
   endif()
@@ -94,6 +96,10 @@ function(add_fuzzer name)
   set(corpus ${PROJECT_BINARY_DIR}/fuzz/${name}.corpus)
   file(MAKE_DIRECTORY ${corpus})
   set(command $<TARGET_FILE:${name}> ${corpus} ${arg_SEEDS} -artifact_prefix=${corpus}- -timeout=25)
+  if(arg_DICTIONARY)
+    cmake_path(ABSOLUTE_PATH arg_DICTIONARY)
+    list(APPEND command -dict=${arg_DICTIONARY})
+  endif()
   if(FUZZ_COVERAGE)
     add_test(NAME ${name} CONFIGURATIONS fuzz
       COMMAND sh -c [[exec "$@" -max_total_time="$FUZZ_SECONDS"]] sh ${command})

@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace upgrader::common {
 namespace {
@@ -13,13 +15,23 @@ class Reader {
   explicit Reader(std::string_view text) : text_(text) {}
 
   bool done() const { return next_ == text_.size(); }
+  std::size_t position() const { return next_; }
   char peek() const { return done() ? '\0' : text_[next_]; }
   char take() { return done() ? '\0' : text_[next_++]; }
+  std::string_view since(std::size_t start) const { return text_.substr(start, next_ - start); }
 
-  /// Moves past the next occurrence of the end, or to the end of the text.
-  void skip_past(std::string_view end) {
-    const auto found = text_.find(end, next_);
-    next_ = found == std::string_view::npos ? text_.size() : found + end.size();
+  /// Takes the next letter when it is one of these.
+  bool take_one_of(std::string_view letters) {
+    if (done() || !letters.contains(peek())) return false;
+    ++next_;
+    return true;
+  }
+
+  /// Takes the digits that come next, and tells whether there was one.
+  bool take_digits() {
+    const std::size_t start = next_;
+    while (g_ascii_isdigit(peek())) ++next_;
+    return next_ > start;
   }
 
  private:
@@ -27,68 +39,117 @@ class Reader {
   std::size_t next_ = 0;
 };
 
-/// The digits of a "\u" escape. Like the parser, takes up to four hex digits, and the letter that
-/// stops them short, whatever it is: a quote that follows "\u12" belongs to the escape.
-unsigned take_code_unit(Reader& reader) {
+/// Four hex digits of a "\u" escape, or nothing when one is missing.
+std::optional<unsigned> take_code_unit(Reader& reader) {
   unsigned unit = 0;
   for (int shift = 12; shift >= 0; shift -= 4) {
     const char letter = reader.take();
-    if (!g_ascii_isxdigit(letter)) break;
+    if (!g_ascii_isxdigit(letter)) return std::nullopt;
     unit |= static_cast<unsigned>(g_ascii_xdigit_value(letter)) << shift;
   }
   return unit;
 }
 
-bool is_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool is_high_half(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_half(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-/// Moves past a string in double quotes, the opening one taken.
-void skip_string(Reader& reader) {
-  while (!reader.done()) {
+/// A string in double quotes, the opening one taken. The parser ends it where strict JSON does as
+/// long as every "\u" has its four digits and every surrogate is half of a pair: after a lone half
+/// it takes a letter or two whatever they are, a closing quote among them.
+bool take_string(Reader& reader) {
+  for (;;) {
     const char letter = reader.take();
-    if (letter == '"') return;
-    if (letter != '\\') continue;
-    // Any other escape is one letter or a few octal digits, and so is "\u" without digits.
-    if (reader.take() != 'u' || !g_ascii_isxdigit(reader.peek())) continue;
-    if (!is_surrogate(take_code_unit(reader))) continue;
-    // Half of a pair: the parser takes one letter for the other half, two when that is a
-    // backslash, and a whole "\u" escape when those two are "\u".
-    if (reader.take() == '\\' && reader.take() == 'u') take_code_unit(reader);
+    if (letter == '"') return true;
+    // A control letter, a raw NUL among them, or the end of the text.
+    if (static_cast<unsigned char>(letter) < 0x20) return false;
+    if (letter != '\\' || reader.take_one_of(R"("\/bfnrt)")) continue;
+    if (reader.take() != 'u') return false;
+    const auto unit = take_code_unit(reader);
+    if (!unit || is_low_half(*unit)) return false;
+    if (!is_high_half(*unit)) continue;
+    if (reader.take() != '\\' || reader.take() != 'u') return false;
+    const auto low = take_code_unit(reader);
+    if (!low || !is_low_half(*low)) return false;
   }
+}
+
+/// Whether what comes next may follow a number or a word. The parser's scanner reads on where
+/// strict JSON ends one ("0x", "1.", "nullx"), and takes a quote or a slash along.
+bool at_end_of_value(const Reader& reader) {
+  return reader.done() || std::string_view(" \t\n\r,]}").contains(reader.peek());
+}
+
+/// A number, its first letter taken.
+bool take_number(Reader& reader, char first) {
+  if (first == '-') first = reader.take();
+  if (!g_ascii_isdigit(first)) return false;
+  if (first != '0') reader.take_digits();
+  if (reader.take_one_of(".") && !reader.take_digits()) return false;
+  if (reader.take_one_of("eE")) {
+    reader.take_one_of("+-");
+    if (!reader.take_digits()) return false;
+  }
+  return at_end_of_value(reader);
+}
+
+/// "true", "false" or "null", the first letter taken.
+bool take_word(Reader& reader) {
+  const std::size_t start = reader.position() - 1;
+  while (g_ascii_islower(reader.peek())) reader.take();
+  const std::string_view word = reader.since(start);
+  return (word == "true" || word == "false" || word == "null") && at_end_of_value(reader);
+}
+
+/// Every "[", "{" and "=" in the text. However the parser reads what lies between them, it goes
+/// one level deeper at most at each.
+std::size_t openings(std::string_view text) {
+  return std::ranges::count_if(
+      text, [](char letter) { return letter == '[' || letter == '{' || letter == '='; });
 }
 
 }  // namespace
 
 std::size_t json_nesting(std::string_view text) {
   Reader reader(text);
-  std::size_t open = 0;
-  std::size_t assignments = 0;
+  std::string closers;  // One for each array and object open, the innermost last.
   std::size_t deepest = 0;
   while (!reader.done()) {
-    switch (reader.take()) {
-      case '"':
-        skip_string(reader);
-        break;
-      case '\'':  // The parser takes these strings too, and knows no escape in them.
-        reader.skip_past("'");
-        break;
-      case '/':  // A comment, which ends at the next slash: the parser looks for no "*/".
-        reader.skip_past("/");
-        break;
+    const std::size_t token = reader.position();
+    const char letter = reader.take();
+    bool strict = true;
+    switch (letter) {
       case '[':
       case '{':
-        ++open;
+        closers.push_back(letter == '[' ? ']' : '}');
+        deepest = std::max(deepest, closers.size());
         break;
       case ']':
       case '}':
-        if (open > 0) --open;
+        strict = !closers.empty() && closers.back() == letter;
+        if (strict) closers.pop_back();
         break;
-      case '=':  // Only "var name =" holds one, and the value after it is read a level deeper.
-        ++assignments;
+      case ',':
+      case ':':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        break;
+      case '"':
+        strict = take_string(reader);
+        break;
+      case 't':
+      case 'f':
+      case 'n':
+        strict = take_word(reader);
         break;
       default:
+        strict = letter == '-' || g_ascii_isdigit(letter) ? take_number(reader, letter) : false;
         break;
     }
-    deepest = std::max(deepest, open + assignments);
+    // Past this token the parser may read the text in ways strict JSON does not ("var name =",
+    // comments, quotes that another token takes), so nothing after it is taken for granted.
+    if (!strict) return std::max(deepest, closers.size() + openings(text.substr(token)));
   }
   return deepest;
 }

@@ -59,12 +59,14 @@ def test_bad_replies_to_the_options_request(session, web):
     assert len(web.requests) == 5, "nothing is sent past a bad certificate"
 
 
-DEEP = b'{"success": true, "upgradeAttemptID": "a", "instructions": %b}' % (
-    b"[" * 100_000 + b"]" * 100_000)
+NESTED = b"[" * 100_000 + b"]" * 100_000
+DEEP = b'{"success": true, "upgradeAttemptID": "a", "instructions": %b}' % NESTED
+# json-glib's scanner takes the quote into the number, which leaves the brackets outside a string.
+DEEP_PAST_A_NUMBER = b'var a = .";' + NESTED
 
 
 @pytest.mark.parametrize("reply", [{"success": True, "instructions": {}}, Reply(b'{"succ'),
-                                   Reply(DEEP)])
+                                   Reply(DEEP), Reply(DEEP_PAST_A_NUMBER)])
 def test_bad_instructions_end_in_an_error_without_an_attempt(session, web, reply):
     web.replies["upgrade-instructions"] = reply
     upgrader = session.open_upgrader()

@@ -42,7 +42,9 @@ def test_unsound_arguments_start_nothing(daemon):
             assert refusal(daemon, method, attempt=attempt)[0] == f"{IO_ERROR}13"
         for text in ["", " \n", "[]", "7"]:
             assert refusal(daemon, method, text=text)[0] == f"{IO_ERROR}13"
-        for text in ["[" * 100_000 + "]" * 100_000, '{"a":' * 1_000_000, "var a=" * 1_000_000]:
+        deep_texts = ["[" * 100_000 + "]" * 100_000, '{"a":' * 1_000_000, "var a=" * 1_000_000,
+                      'var a = .";' + "[" * 100_000 + "]" * 100_000]
+        for text in deep_texts:
             deep = (f"{IO_ERROR}13", "The JSON document is nested too deeply")
             assert refusal(daemon, method, text=text) == deep
         assert "json_2dparser_2derror" in refusal(daemon, method, text='{"code": }')[0]
