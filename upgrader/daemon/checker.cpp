@@ -179,10 +179,12 @@ Task<bool> Checker::restore() {
   // Only an empty directory goes: one that something else has come to use must stay.
   for (const auto& directory : new_directories_) rmdir(directory.c_str());
 
+  bool service_has_quit = true;
   try {
     co_await apt::quit_daemon(timer_);
   } catch (const Glib::Error& error) {
     restore_error(error);
+    service_has_quit = false;
   }
   bool lists_are_back = true;
   try {
@@ -192,10 +194,14 @@ Task<bool> Checker::restore() {
     lists_are_back = false;
   }
   if (access(kSimulationList, F_OK) == 0) lists_are_back = false;
-  try {
-    co_await apt::Transaction::update().run(timer_);
-  } catch (const Glib::Error& error) {
-    restore_error(error);
+  // A service that would not go may answer nothing either, and the refresh would wait out each of
+  // its tries. The next check or update refreshes the cache.
+  if (service_has_quit) {
+    try {
+      co_await apt::Transaction::update().run(timer_);
+    } catch (const Glib::Error& error) {
+      restore_error(error);
+    }
   }
   complete_step();
   co_return lists_are_back;

@@ -128,3 +128,46 @@ def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon, clean_upgrade
 
     run("dpkg", "--configure", "-a", input="y\n")
     assert upgrade_again(daemon) == clean_upgrade
+
+
+def answer_nothing_in_the_commit(client):
+    """Starts a run whose answer about a changed configuration file goes astray."""
+    client.has_updates()
+    client.check(INSTRUCTIONS)
+    fault("ResolveConfigFileConflict", "ignore")
+    client.start("UpgradeRun", INSTRUCTIONS)
+    wait_for(lambda: service_calls("ResolveConfigFileConflict"), "the question", seconds=240)
+
+
+def finish_dpkg(client):
+    client.end_package_service()
+    (APT_SERVICE / "faults").unlink()
+    run("dpkg", "--configure", "-a", input="y\n")
+
+
+def test_a_commit_that_the_package_service_falls_silent_in_fails_the_run(daemon, clean_upgrade):
+    answer_nothing_in_the_commit(daemon)
+    assert daemon.outcome()[0] == "UpgradeFailed"
+    assert last_log()[-4].startswith(
+        "[INSTALLING UPGRADES:Apt > Committing Upgrades] Fatal Error: { The package service has "
+        "said nothing of the transaction in "
+    )
+    finish_dpkg(daemon)
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+def test_a_package_service_stuck_in_a_killed_commit_ends_the_check_with_the_reason(
+    daemon, clean_upgrade
+):
+    # No power cut: dpkg goes on waiting for the answer, and the package service with it.
+    answer_nothing_in_the_commit(daemon)
+    os.kill(daemon.process_of(NAME), signal.SIGKILL)
+    wait_for(lambda: not daemon.bus.name_has_owner(NAME), "the daemon's end")
+
+    outcome = daemon.check(INSTRUCTIONS)
+    assert outcome[0] == "ChecksError"
+    log = Path(outcome[1]).read_text().splitlines()
+    assert "[CHECKING:Restarting Apt] Fatal Error: { The package service did not quit }" in log
+    assert log[-1] == "[CHECKING:Restoring System] Completed"
+    finish_dpkg(daemon)
+    assert upgrade_again(daemon) == clean_upgrade
