@@ -54,6 +54,17 @@ bool Installation::add_remote(const FlatpakRepository& repository) const {
   }
 }
 
+bool Installation::has_remote(const std::string& name) const {
+  try {
+    const Object<FlatpakRemote> remote(
+        checked(flatpak_installation_get_remote_by_name, get(), name.c_str(), nullptr));
+    return true;
+  } catch (const Glib::Error& error) {
+    if (error.matches(FLATPAK_ERROR, FLATPAK_ERROR_REMOTE_NOT_FOUND)) return false;
+    throw;
+  }
+}
+
 void Installation::remove_remote(const std::string& name) const {
   checked(flatpak_installation_remove_remote, get(), name.c_str(), nullptr);
 }

@@ -19,6 +19,7 @@ class Installation {
 
   /// Fetches the repository's description and adds the remote. False if its name is taken.
   bool add_remote(const FlatpakRepository& repository) const;
+  bool has_remote(const std::string& name) const;
   void remove_remote(const std::string& name) const;
 
   /// Full refs: app/ID/ARCH/BRANCH.

@@ -13,6 +13,7 @@ from upgrade_client import (
     INSTRUCTIONS,
     NAME,
     Client,
+    configuration,
     fault,
     last_log,
     service_calls,
@@ -130,6 +131,7 @@ def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon, clean_upgrade
     assert upgrade_again(daemon) == clean_upgrade
 
 
+
 def answer_nothing_in_the_commit(client):
     """Starts a run whose answer about a changed configuration file goes astray."""
     client.has_updates()
@@ -171,3 +173,50 @@ def test_a_package_service_stuck_in_a_killed_commit_ends_the_check_with_the_reas
     assert log[-1] == "[CHECKING:Restoring System] Completed"
     finish_dpkg(daemon)
     assert upgrade_again(daemon) == clean_upgrade
+
+
+HOLDS = Path("/run/distribution-holds")
+(REMOTE,) = INSTRUCTIONS["flatpakRepos"]
+DESCRIPTION = "flatpak.tirel.example/apps.flatpakrepo"
+SUMMARY = "flatpak.tirel.example/repo/summary.idx"
+REPOSITORY_CONFIG = "flatpak.tirel.example/repo/config"
+
+
+def web_requests(request):
+    listed = Path("/run/distribution-requests")
+    return listed.read_text().splitlines().count(request) if listed.exists() else 0
+
+
+def kill_in_a_request(client, method, request):
+    """Starts the operation and kills the daemon while the web server holds its next request."""
+    seen = web_requests(request)
+    HOLDS.write_text(f"{request}\n")
+    client.start(method, INSTRUCTIONS)
+    wait_for(lambda: web_requests(request) > seen, f"the request {request}", seconds=240)
+    os.kill(client.process_of(NAME), signal.SIGKILL)
+    wait_for(lambda: not client.bus.name_has_owner(NAME), "the daemon's end")
+    HOLDS.unlink()
+
+
+# Where the application step is killed: before its remote is added, and after.
+@pytest.mark.parametrize("request_held", [DESCRIPTION, SUMMARY])
+def test_a_check_killed_in_its_flatpak_step(daemon, clean_upgrade, request_held):
+    daemon.has_updates()
+    before = configuration()
+    kill_in_a_request(daemon, "UpgradeRunChecks", request_held)
+    assert last_log()[-1] == "[CHECKING:Simulating Flatpak Transaction] Started"
+
+    # Its files, their folders and its remote go when the daemon next starts, as its lists do.
+    daemon.has_updates()
+    assert configuration() == before
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+@pytest.mark.parametrize("request_held", [DESCRIPTION, SUMMARY, REPOSITORY_CONFIG])
+def test_a_run_killed_in_its_flatpak_step(daemon, clean_upgrade, request_held):
+    daemon.has_updates()
+    assert daemon.check(INSTRUCTIONS)[0] == "ChecksPassed"
+    kill_in_a_request(daemon, "UpgradeRun", request_held)
+    assert last_log()[-1] == "[INSTALLING NEW APPS:Flatpak] Started"
+    assert upgrade_again(daemon) == clean_upgrade
+
