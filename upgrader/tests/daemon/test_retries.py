@@ -220,3 +220,9 @@ def test_a_run_killed_in_its_flatpak_step(daemon, clean_upgrade, request_held):
     assert last_log()[-1] == "[INSTALLING NEW APPS:Flatpak] Started"
     assert upgrade_again(daemon) == clean_upgrade
 
+
+def test_a_remote_that_a_kill_left_without_its_key_gets_it(daemon, clean_upgrade):
+    # What a kill between libflatpak's two writes of a new remote leaves.
+    run("flatpak", "remote-add", "--system", REMOTE["name"], REMOTE["url"])
+    Path(f"/var/lib/flatpak/repo/{REMOTE['name']}.trustedkeys.gpg").unlink()
+    assert upgrade_again(daemon) == clean_upgrade
