@@ -46,6 +46,9 @@ def test_packages_install_and_purge(packages):
         assert sorted(settings[::2]) == sorted(in_etc), name
     socket = Path("/etc/systemd/system/sockets.target.wants/veskd.socket")
     assert socket.is_symlink() == ("vesk" in packages)
+    restore = Path("/etc/systemd/system/sysinit.target.wants/tirel-os-upgrader-restore.service")
+    assert restore.is_symlink() == ("tirel-os-upgrader" in packages)
 
     run("apt-get", "purge", "--yes", *packages)
-    assert [file for file in [*files, socket] if file.exists() or file.is_symlink()] == []
+    left = [file for file in [*files, socket, restore] if file.exists() or file.is_symlink()]
+    assert left == []

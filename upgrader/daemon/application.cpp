@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "upgrader/common/daemon_interface.h"
+#include "upgrader/common/error.h"
 #include "upgrader/common/log.h"
+#include "upgrader/common/variant.h"
 #include "upgrader/daemon/checker.h"
 #include "upgrader/daemon/server.h"
 
@@ -17,10 +19,53 @@ namespace {
 
 constexpr unsigned kIdleSeconds = 5;
 
+constexpr std::uint32_t kDoNotQueue = 4;
+constexpr std::uint32_t kPrimaryOwner = 1;
+
+common::Variant call_bus(const Glib::RefPtr<Gio::DBus::Connection>& bus, const char* method,
+                         const common::Variant& arguments) {
+  return common::Variant(common::checked(g_dbus_connection_call_sync, bus->gobj(),
+                                         "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", method, arguments.get(), nullptr,
+                                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr));
+}
+
+/// The bus name is the lock on the source lists: a daemon that owns it may be in the middle of a
+/// check, and it put back what a killed one left when it took the name.
+int restore_unless_served() {
+  Glib::RefPtr<Gio::DBus::Connection> bus;
+  try {
+    bus = Gio::DBus::Connection::get_sync(Gio::DBus::BUS_TYPE_SYSTEM);
+  } catch (const Glib::Error&) {
+    // Early in the boot there is no bus yet, and so no daemon.
+    return restore_after_killed_check() ? 0 : 1;
+  }
+  try {
+    const auto reply = call_bus(bus, "RequestName",
+                                common::pack(std::string(common::kDaemonBusName), kDoNotQueue));
+    const auto answer = common::unpack<std::tuple<std::uint32_t>>(reply.get());
+    if (!answer || std::get<0>(*answer) != kPrimaryOwner) return 0;
+    const bool all_back = restore_after_killed_check();
+    call_bus(bus, "ReleaseName", common::pack(std::string(common::kDaemonBusName)));
+    return all_back ? 0 : 1;
+  } catch (const Glib::Error& error) {
+    common::log_warning(error);
+    return 1;
+  }
+}
+
 class Application : public Gio::Application {
  public:
   explicit Application(common::Timer& timer)
-      : Gio::Application(common::kDaemonBusName), timer_(timer) {}
+      : Gio::Application(common::kDaemonBusName), timer_(timer) {
+    add_main_option_entry(OptionType::OPTION_TYPE_BOOL, "restore", '\0',
+                          "Put back what a requirements check that was killed left, and exit");
+    signal_handle_local_options().connect(
+        [](const Glib::RefPtr<Glib::VariantDict>& options) {
+          return options->contains("restore") ? restore_unless_served() : -1;
+        },
+        /*after=*/false);
+  }
 
  private:
   using Connection = Glib::RefPtr<Gio::DBus::Connection>;

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "upgrader/common/daemon_interface.h"
-#include "upgrader/common/delete_file.h"
 #include "upgrader/common/error.h"
 #include "upgrader/common/installed_system.h"
 #include "upgrader/common/log.h"
@@ -20,8 +19,9 @@ namespace {
 using common::pack;
 using common::Task;
 
-constexpr const char* kSimulationSuffix = "_tirel-upgrader-simulate";
-constexpr const char* kSimulationList = "/etc/apt/sources.list.d/tirel-upgrader-simulate.list";
+using dry_run::kSimulationList;
+using dry_run::kSimulationSuffix;
+
 constexpr const char* kBackupSuffix = "upgrade_simulate";
 /// From this release, the check counts blacklisted recommendations like any others.
 constexpr const char* kCodenameWithoutBlacklist = "tolvar";
@@ -88,10 +88,7 @@ std::vector<std::string> Checker::simulation_files() const {
 
 Task<> Checker::dry_run() {
   has_begun_dry_run_ = true;
-  for (const auto& path : simulation_files()) {
-    std::ranges::copy(files::missing_parent_directories(path),
-                      std::back_inserter(new_directories_));
-  }
+  record_.note_files(simulation_files());
   create_necessary_files(kSimulationSuffix);
   begin_step("Restarting Apt");
   co_await apt::quit_daemon(timer_);
@@ -116,7 +113,11 @@ Task<> Checker::install_flatpak() {
 
 Task<> Checker::simulate_applications() {
   begin_step("Simulating Flatpak Transaction");
-  const auto sizes = co_await application_transaction().simulate(flatpak::Installation());
+  const flatpak::Installation installation;
+  for (const auto& repository : instructions_.flatpak_repos) {
+    if (!installation.has_remote(repository.name)) record_.note_remote(repository.name);
+  }
+  const auto sizes = co_await application_transaction().simulate(installation);
   download_total_ += sizes.download;
   needs_.flatpak = sizes.installed;
   complete_step();
@@ -175,14 +176,14 @@ void Checker::summarise(const apt::Dependencies& upgrade, const apt::Report& com
 
 Task<bool> Checker::restore() {
   begin_step("Restoring System");
-  for (const auto& path : simulation_files()) delete_simulation_file(path);
-  // Only an empty directory goes: one that something else has come to use must stay.
-  for (const auto& directory : new_directories_) rmdir(directory.c_str());
+  record_.undo(std::bind_front(&Checker::restore_error, this));
 
+  bool service_has_quit = true;
   try {
     co_await apt::quit_daemon(timer_);
   } catch (const Glib::Error& error) {
     restore_error(error);
+    service_has_quit = false;
   }
   bool lists_are_back = true;
   try {
@@ -192,21 +193,17 @@ Task<bool> Checker::restore() {
     lists_are_back = false;
   }
   if (access(kSimulationList, F_OK) == 0) lists_are_back = false;
-  try {
-    co_await apt::Transaction::update().run(timer_);
-  } catch (const Glib::Error& error) {
-    restore_error(error);
+  // A service that would not go may answer nothing either, and the refresh would wait out each of
+  // its tries. The next check or update refreshes the cache.
+  if (service_has_quit) {
+    try {
+      co_await apt::Transaction::update().run(timer_);
+    } catch (const Glib::Error& error) {
+      restore_error(error);
+    }
   }
   complete_step();
   co_return lists_are_back;
-}
-
-void Checker::delete_simulation_file(const std::string& path) const {
-  try {
-    common::delete_file(path, /*delete_itself=*/true, /*is_directory=*/false);
-  } catch (const Glib::Error& error) {
-    if (!error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) restore_error(error);
-  }
 }
 
 void Checker::restore_error(const Glib::Error& error) const {
@@ -214,17 +211,23 @@ void Checker::restore_error(const Glib::Error& error) const {
   logger_.error(error, at_);
 }
 
-void restore_after_killed_check() {
+bool restore_after_killed_check() {
+  bool all_back = true;
+  const auto warn = [&](const Glib::Error& error) {
+    common::log_warning(error);
+    all_back = false;
+  };
   try {
     apt::restore_repos(kBackupSuffix);
   } catch (const Glib::Error& error) {
-    common::log_warning(error);
+    warn(error);
   }
   try {
-    common::delete_file(kSimulationList, /*delete_itself=*/true, /*is_directory=*/false);
+    dry_run::Record::left_over().undo(warn);
   } catch (const Glib::Error& error) {
-    if (!error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) common::log_warning(error);
+    warn(error);
   }
+  return all_back;
 }
 
 }  // namespace upgrader::daemon

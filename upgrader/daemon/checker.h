@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "upgrader/daemon/dry_run_record.h"
 #include "upgrader/daemon/file_system_check.h"
 #include "upgrader/daemon/pipeline.h"
 
@@ -35,11 +36,10 @@ class Checker : public Pipeline {
 
   /// Goes on through every error, which it only logs. Answers whether the source lists are back.
   common::Task<bool> restore();
-  void delete_simulation_file(const std::string& path) const;
   void restore_error(const Glib::Error& error) const;
 
   bool has_begun_dry_run_ = false;
-  std::vector<std::string> new_directories_;  ///< Made for the simulation's files; innermost first.
+  dry_run::Record record_;
   SpaceNeeds needs_;
   std::uint64_t download_total_ = 0;
   std::vector<std::string> removed_packages_;
@@ -47,7 +47,8 @@ class Checker : public Pipeline {
 };
 
 /// Puts back the source lists that a check which was killed left in place of the system's, and
-/// deletes its simulation list. Only what is left can fail, and that is logged.
-void restore_after_killed_check();
+/// takes away what its dry run made. The package cache is left as it is. Answers whether all went
+/// back; what did not is logged.
+bool restore_after_killed_check();
 
 }  // namespace upgrader::daemon

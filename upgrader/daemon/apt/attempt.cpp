@@ -1,5 +1,7 @@
 #include "upgrader/daemon/apt/attempt.h"
 
+#include <glibmm/main.h>
+
 #include "upgrader/common/error.h"
 #include "upgrader/common/log.h"
 
@@ -15,6 +17,8 @@ bool is_timeout_error(const Glib::Error& error) {
          error.matches(G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
          error.matches(G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
 }
+
+constexpr std::chrono::hours kSilenceLimit(1);
 
 bool is_download_failure(const std::string& code) {
   return code == "error-repo-download-failed" || code == "error-package-download-failed";
@@ -38,6 +42,7 @@ Task<Report> Attempt::simulate() {
 
 Task<Report> Attempt::run() {
   is_run_ = true;
+  heard();
   // The end is awaited apart from the call: "Finished" may come before the reply.
   calls_.spawn(create_and_call("Run"));
   co_await end_;
@@ -47,11 +52,11 @@ Task<Report> Attempt::run() {
 
 Task<> Attempt::create_and_call(const char* verb) {
   try {
-    transaction_ = co_await create_transaction(method_, arguments_);
+    transaction_ = co_await create_transaction(method_, arguments_, timer_);
     transaction_->signal_signal().connect(sigc::mem_fun(*this, &Attempt::on_signal));
     transaction_->property_g_name_owner().signal_changed().connect(
         sigc::mem_fun(*this, &Attempt::on_owner_changed));
-    co_await call(transaction_, verb, common::pack());
+    co_await call(transaction_, verb, common::pack(), timer_);
     if (!is_run_) end_.set();
   } catch (const Glib::Error& error) {
     if (is_timeout_error(error)) {
@@ -65,6 +70,7 @@ Task<> Attempt::create_and_call(const char* verb) {
 void Attempt::on_signal(const Glib::ustring& /*sender*/, const Glib::ustring& name,
                         const Glib::VariantContainerBase& arguments) {
   auto* values = const_cast<GVariant*>(arguments.gobj());
+  if (is_run_) heard();
   if (name == "PropertyChanged") {
     deliver(values, this, &Attempt::on_property_changed);
   } else if (name == "ConfigFileConflict") {
@@ -99,10 +105,10 @@ void Attempt::on_property_changed(const std::string& property, const common::Var
 void Attempt::on_config_file_conflict(const std::string& old_config,
                                       const std::string& /*new_config*/) {
   try {
-    const common::Variant reply(
-        common::checked(g_dbus_proxy_call_sync, transaction_->gobj(), "ResolveConfigFileConflict",
-                        common::pack(old_config, std::string("replace")).get(),
-                        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(kReplyTimeout.count()), nullptr));
+    const common::Variant reply(common::checked(
+        g_dbus_proxy_call_sync, transaction_->gobj(), "ResolveConfigFileConflict",
+        common::pack(old_config, std::string("replace")).get(), G_DBUS_CALL_FLAGS_NONE,
+        static_cast<int>(timer_.deadline(kReplyTimeout).count()), nullptr));
   } catch (const Glib::Error& error) {
     end_.fail(error);
   }
@@ -121,6 +127,21 @@ void Attempt::on_finished(const std::string& exit_state) {
   } else if (exit_state != "exit-unfinished") {
     common::log_warning("Unknown Apt exit state: " + exit_state);
   }
+}
+
+void Attempt::heard() {
+  silence_.disconnect();
+  const auto limit = timer_.deadline(kSilenceLimit);
+  // A copy of the event, which outlives the attempt that its failure ends.
+  silence_ = Glib::signal_timeout().connect(
+      [end = end_, limit] {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+        end.fail(common::io_error(G_IO_ERROR_TIMED_OUT,
+                                  "The package service has said nothing of the transaction in " +
+                                      std::to_string(seconds) + " s"));
+        return false;
+      },
+      static_cast<unsigned>(limit.count()));
 }
 
 void Attempt::on_owner_changed() {

@@ -17,11 +17,18 @@ struct TransientError : Glib::Error {
 };
 
 /// One try of a Transaction: it has the service create a transaction, and follows that to its end.
-/// Used once. The arguments and the observer must outlive it.
+/// Used once. The arguments, the observer and the timer must outlive it.
+///
+/// A run that the service has said nothing of for an hour has failed: no step of a package's
+/// scripts is that long silent, even on a slow machine.
 class Attempt : public sigc::trackable {
  public:
-  Attempt(const char* method, const common::Variant& arguments, const Observer& observer)
-      : method_(method), arguments_(arguments), observer_(observer) {}
+  Attempt(const char* method, const common::Variant& arguments, const Observer& observer,
+          const common::Timer& timer)
+      : method_(method), arguments_(arguments), observer_(observer), timer_(timer) {}
+  Attempt(const Attempt&) = delete;
+  Attempt& operator=(const Attempt&) = delete;
+  ~Attempt() { silence_.disconnect(); }
 
   common::Task<Report> simulate();
   common::Task<Report> run();
@@ -36,11 +43,15 @@ class Attempt : public sigc::trackable {
   void on_config_file_conflict(const std::string& old_config, const std::string& new_config);
   void on_finished(const std::string& exit_state);
   void on_owner_changed();
+  /// Restarts the count of the run's silence.
+  void heard();
 
   const char* method_;
   const common::Variant& arguments_;
   const Observer& observer_;
+  const common::Timer& timer_;
   bool is_run_ = false;
+  sigc::connection silence_;
   Proxy transaction_;
   Report report_;
   std::string error_code_ = "error-unknown";

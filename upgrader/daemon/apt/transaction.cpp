@@ -61,7 +61,7 @@ Task<Report> Transaction::run(common::Timer& timer, Observer observer) const {
 Task<Report> Transaction::carry_out(Mode mode, common::Timer& timer, Observer observer) const {
   for (int retries_left = retries_;; --retries_left) {
     try {
-      Attempt attempt(method_, arguments_, observer);
+      Attempt attempt(method_, arguments_, observer, timer);
       co_return co_await (mode == Mode::kRun ? attempt.run() : attempt.simulate());
     } catch (const TransientError&) {
       if (retries_left <= 0) throw;

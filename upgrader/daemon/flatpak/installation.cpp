@@ -1,6 +1,7 @@
 #include "upgrader/daemon/flatpak/installation.h"
 
 #include <libsoup/soup.h>
+#include <sys/stat.h>
 
 #include <span>
 
@@ -20,6 +21,23 @@ Bytes fetch_description(const std::string& url) {
     throw common::io_error(G_IO_ERROR_FAILED, "Failed to fetch flatpak repo file");
   }
   return Bytes(g_bytes_new(request->response_body->data, request->response_body->length));
+}
+
+/// The key that the description vouches for, if it gives one.
+Bytes key_of(const Bytes& description) {
+  const common::Owned<GKeyFile, g_key_file_free> file(g_key_file_new());
+  gsize size = 0;
+  const auto* data = g_bytes_get_data(description.get(), &size);
+  if (g_key_file_load_from_data(file.get(), static_cast<const char*>(data), size, G_KEY_FILE_NONE,
+                                nullptr) == 0) {
+    return Bytes(nullptr);
+  }
+  const common::Owned<char, g_free> text(
+      g_key_file_get_string(file.get(), "Flatpak Repo", "GPGKey", nullptr));
+  if (!text) return Bytes(nullptr);
+  gsize length = 0;
+  guchar* key = g_base64_decode(text.get(), &length);
+  return Bytes(g_bytes_new_take(key, length));
 }
 
 std::set<std::string> take_ids(GPtrArray* refs) {
@@ -42,14 +60,35 @@ Installation::Installation() : installation_(checked(flatpak_installation_new_sy
 }
 
 bool Installation::add_remote(const FlatpakRepository& repository) const {
+  return add(repository.name, fetch_description(repository.url).get());
+}
+
+void Installation::add_or_mend_remote(const FlatpakRepository& repository) const {
   const auto description = fetch_description(repository.url);
-  const Object<FlatpakRemote> remote(
+  if (add(repository.name, description.get())) return;
+  const Object<FlatpakRemote> wanted(
       checked(flatpak_remote_new_from_file, repository.name.c_str(), description.get()));
+  const Object<FlatpakRemote> present(
+      checked(flatpak_installation_get_remote_by_name, get(), repository.name.c_str(), nullptr));
+  // A remote of that name elsewhere is somebody else's, as it is.
+  if (common::take_string(flatpak_remote_get_url(present.get())) !=
+          common::take_string(flatpak_remote_get_url(wanted.get())) ||
+      flatpak_remote_get_gpg_verify(present.get()) == 0 || has_own_key(repository.name)) {
+    return;
+  }
+  const auto key = key_of(description);
+  if (!key) return;
+  flatpak_remote_set_gpg_key(present.get(), key.get());
+  checked(flatpak_installation_modify_remote, get(), present.get(), nullptr);
+}
+
+bool Installation::has_remote(const std::string& name) const {
   try {
-    checked(flatpak_installation_add_remote, get(), remote.get(), /*if_needed*/ FALSE, nullptr);
+    const Object<FlatpakRemote> remote(
+        checked(flatpak_installation_get_remote_by_name, get(), name.c_str(), nullptr));
     return true;
   } catch (const Glib::Error& error) {
-    if (error.matches(FLATPAK_ERROR, FLATPAK_ERROR_ALREADY_INSTALLED)) return false;
+    if (error.matches(FLATPAK_ERROR, FLATPAK_ERROR_REMOTE_NOT_FOUND)) return false;
     throw;
   }
 }
@@ -64,6 +103,27 @@ std::set<std::string> Installation::installed_ids() const {
 
 std::set<std::string> Installation::updatable_ids() const {
   return take_ids(checked(flatpak_installation_list_installed_refs_for_update, get(), nullptr));
+}
+
+bool Installation::add(const std::string& name, GBytes* description) const {
+  const Object<FlatpakRemote> remote(
+      checked(flatpak_remote_new_from_file, name.c_str(), description));
+  try {
+    checked(flatpak_installation_add_remote, get(), remote.get(), /*if_needed*/ FALSE, nullptr);
+    return true;
+  } catch (const Glib::Error& error) {
+    if (error.matches(FLATPAK_ERROR, FLATPAK_ERROR_ALREADY_INSTALLED)) return false;
+    throw;
+  }
+}
+
+bool Installation::has_own_key(const std::string& name) const {
+  // The repository keeps each remote's trusted keys beside its configuration.
+  const Object<GFile> base(flatpak_installation_get_path(get()));
+  const auto keyring =
+      common::take_string(g_file_get_path(base.get())) + "/repo/" + name + ".trustedkeys.gpg";
+  struct stat status{};
+  return stat(keyring.c_str(), &status) == 0 && status.st_size > 0;
 }
 
 }  // namespace upgrader::daemon::flatpak

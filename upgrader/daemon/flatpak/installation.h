@@ -19,6 +19,10 @@ class Installation {
 
   /// Fetches the repository's description and adds the remote. False if its name is taken.
   bool add_remote(const FlatpakRepository& repository) const;
+  /// As `add_remote`, but a remote of that name and location that has no key of its own, as one
+  /// cut short while it was added, is given the description's key.
+  void add_or_mend_remote(const FlatpakRepository& repository) const;
+  bool has_remote(const std::string& name) const;
   void remove_remote(const std::string& name) const;
 
   /// Full refs: app/ID/ARCH/BRANCH.
@@ -26,6 +30,10 @@ class Installation {
   std::set<std::string> updatable_ids() const;
 
  private:
+  /// False if the name is taken.
+  bool add(const std::string& name, GBytes* description) const;
+  bool has_own_key(const std::string& name) const;
+
   common::Object<FlatpakInstallation> installation_;
 };
 

@@ -70,7 +70,7 @@ common::Object<FlatpakTransaction> prepare(const Transaction& wanted,
 Task<> Transaction::run(const Installation& installation, Observer observer) const {
   for (const auto& repository : repos) {
     try {
-      installation.add_remote(repository);
+      installation.add_or_mend_remote(repository);
     } catch (const Glib::Error& error) {
       observer.minor_error(error);
     }

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <thread>
 
 #include "upgrader/daemon/apt/source_lists.h"
+#include "upgrader/daemon/dry_run_record.h"
 #include "upgrader/daemon/file_system_check.h"
 #include "upgrader/daemon/files/copy_file.h"
 #include "upgrader/daemon/files/whole_file.h"
@@ -92,6 +94,42 @@ class Files : public testing::Test {
 
   std::vector<const char*> mounted_;
 };
+
+TEST_F(Files, ADryRunTakesAwayWhatItMadeAndNothingElse) {
+  const fs::path records = "/var/lib/tirel-os-upgrader";
+  fs::create_directories(records);
+  ASSERT_EQ(mount("tmpfs", records.c_str(), "tmpfs", 0, "size=4m,mode=755"), 0);
+  mounted_.push_back("/var/lib/tirel-os-upgrader");
+  const std::string suffix = dry_run::kSimulationSuffix;
+  fs::create_directories("/mnt/kept");
+  const std::vector<std::string> made = {"/mnt/kept/a" + suffix, "/mnt/new/deeper/b" + suffix,
+                                         "/mnt/shared/c" + suffix, "/mnt/linked" + suffix};
+  dry_run::Record record;
+  record.note_files(made);
+  for (const auto& path : std::span(made).first(3)) put(path, "dry");
+  put("/mnt/shared/theirs", "theirs");
+  fs::create_symlink("/mnt/shared/theirs", made[3]);
+
+  std::vector<std::string> errors;
+  dry_run::Record::left_over().undo([&](const auto& error) { errors.push_back(error.what()); });
+  EXPECT_THAT(errors, IsEmpty());
+  EXPECT_EQ(describe_all("/mnt"),
+            (std::map<std::string, std::string>{{"/mnt/kept", "0:0 755"},
+                                                {"/mnt/linked" + suffix, "0:0 777"},
+                                                {"/mnt/shared", "0:0 755"},
+                                                {"/mnt/shared/theirs", "0:0 644 theirs"}}));
+  EXPECT_THAT(describe_all(records), IsEmpty());
+
+  // A record names only what the dry run makes, and it is read through no link.
+  put(records / "dry-run", "file\t/mnt/shared/theirs\n");
+  dry_run::Record::left_over().undo([](const auto&) {});
+  EXPECT_EQ(describe("/mnt/shared/theirs"), "0:0 644 theirs");
+  fs::create_symlink("/mnt/shared/theirs", records / "dry-run");
+  EXPECT_THROW(dry_run::Record::left_over(), Glib::Error);
+  fs::remove(records / "dry-run");
+  put(records / "dry-run", std::string(2 << 20, '\n'));
+  EXPECT_THROW(dry_run::Record::left_over(), Glib::Error);
+}
 
 TEST_F(Files, SourceListsAreRewrittenWithTheirOwnersAndRestoredExactly) {
   put("/etc/apt/sources.list", "deb http://mirror.example/x old main");

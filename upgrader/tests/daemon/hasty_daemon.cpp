@@ -1,5 +1,7 @@
-// The daemon with another timer, so that a test of eleven tries takes no time.
+// The daemon with another timer, so that a test of eleven tries takes no time, and one of a peer
+// that never answers little.
 
+#include <algorithm>
 #include <fstream>
 
 #include "upgrader/common/timer.h"
@@ -13,6 +15,11 @@ class HastyTimer : public upgrader::common::MainLoopTimer {
     std::ofstream("/run/upgrader-naps", std::ios::app) << interval.count() << '\n';
     // Not quite nothing: what the daemon polls for must get the time to happen.
     return MainLoopTimer::nap(std::chrono::milliseconds(25));
+  }
+
+  /// Long enough for whatever the package service does here, even under a sanitizer.
+  std::chrono::milliseconds deadline(std::chrono::milliseconds limit) const override {
+    return std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(20));
   }
 };
 

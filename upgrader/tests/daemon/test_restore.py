@@ -8,6 +8,7 @@ import pytest
 from rig import run, wait_for
 from upgrade_client import (
     APT_SERVICE,
+    INSTRUCTIONS,
     NAME,
     WITHOUT_APPLICATIONS,
     configuration,
@@ -98,3 +99,40 @@ def test_the_next_check_puts_back_what_a_killed_one_left(daemon):
     assert sources == ["deb http://deb.vendor.example/apt vendal main,contrib"]
     after = snapshot("/etc/apt/sources.list.d"), Path("/etc/apt/sources.list").read_text()
     assert after == before
+
+
+RESTORE = [f"/usr/libexec/{NAME}", "--restore"]
+# At boot the restore runs before the system bus starts.
+AT_BOOT = {"DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/run/no-bus-yet"}
+
+
+def a_check_held_with_all_it_makes(daemon):
+    fault("Simulate CommitPackages", "hold")
+    daemon.start("UpgradeRunChecks", INSTRUCTIONS)
+    wait_for(lambda: service_calls("Simulate CommitPackages"), "the last simulation", seconds=240)
+
+
+@pytest.mark.parametrize("environment", [AT_BOOT, {}], ids=["without a bus", "with a bus"])
+def test_the_restore_puts_back_what_a_killed_check_left(daemon, environment):
+    before = configuration()
+    a_check_held_with_all_it_makes(daemon)
+    os.kill(daemon.process_of(NAME), signal.SIGKILL)
+    wait_for(lambda: not daemon.bus.name_has_owner(NAME), "the daemon's end")
+    (APT_SERVICE / "release").touch()
+
+    run(*RESTORE, env={**os.environ, **environment})
+    assert configuration() == before
+    assert not Path("/var/lib/tirel-os-upgrader/dry-run").exists()
+    assert not daemon.bus.name_has_owner(NAME)
+
+
+def test_the_restore_leaves_a_serving_daemon_alone(daemon):
+    before = configuration()
+    a_check_held_with_all_it_makes(daemon)
+    held = configuration()
+    run(*RESTORE)
+    assert configuration() == held != before
+
+    (APT_SERVICE / "release").touch()
+    assert daemon.outcome()[0] == "ChecksPassed"
+    assert configuration() == before

@@ -13,6 +13,7 @@ from upgrade_client import (
     INSTRUCTIONS,
     NAME,
     Client,
+    configuration,
     fault,
     last_log,
     service_calls,
@@ -127,4 +128,101 @@ def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon, clean_upgrade
     assert DPKG_INTERRUPTED in Path(outcome[1]).read_text().splitlines()
 
     run("dpkg", "--configure", "-a", input="y\n")
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+
+def answer_nothing_in_the_commit(client):
+    """Starts a run whose answer about a changed configuration file goes astray."""
+    client.has_updates()
+    client.check(INSTRUCTIONS)
+    fault("ResolveConfigFileConflict", "ignore")
+    client.start("UpgradeRun", INSTRUCTIONS)
+    wait_for(lambda: service_calls("ResolveConfigFileConflict"), "the question", seconds=240)
+
+
+def finish_dpkg(client):
+    client.end_package_service()
+    (APT_SERVICE / "faults").unlink()
+    run("dpkg", "--configure", "-a", input="y\n")
+
+
+def test_a_commit_that_the_package_service_falls_silent_in_fails_the_run(daemon, clean_upgrade):
+    answer_nothing_in_the_commit(daemon)
+    assert daemon.outcome()[0] == "UpgradeFailed"
+    assert last_log()[-4].startswith(
+        "[INSTALLING UPGRADES:Apt > Committing Upgrades] Fatal Error: { The package service has "
+        "said nothing of the transaction in "
+    )
+    finish_dpkg(daemon)
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+def test_a_package_service_stuck_in_a_killed_commit_ends_the_check_with_the_reason(
+    daemon, clean_upgrade
+):
+    # No power cut: dpkg goes on waiting for the answer, and the package service with it.
+    answer_nothing_in_the_commit(daemon)
+    os.kill(daemon.process_of(NAME), signal.SIGKILL)
+    wait_for(lambda: not daemon.bus.name_has_owner(NAME), "the daemon's end")
+
+    outcome = daemon.check(INSTRUCTIONS)
+    assert outcome[0] == "ChecksError"
+    log = Path(outcome[1]).read_text().splitlines()
+    assert "[CHECKING:Restarting Apt] Fatal Error: { The package service did not quit }" in log
+    assert log[-1] == "[CHECKING:Restoring System] Completed"
+    finish_dpkg(daemon)
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+HOLDS = Path("/run/distribution-holds")
+(REMOTE,) = INSTRUCTIONS["flatpakRepos"]
+DESCRIPTION = "flatpak.tirel.example/apps.flatpakrepo"
+SUMMARY = "flatpak.tirel.example/repo/summary.idx"
+REPOSITORY_CONFIG = "flatpak.tirel.example/repo/config"
+
+
+def web_requests(request):
+    listed = Path("/run/distribution-requests")
+    return listed.read_text().splitlines().count(request) if listed.exists() else 0
+
+
+def kill_in_a_request(client, method, request):
+    """Starts the operation and kills the daemon while the web server holds its next request."""
+    seen = web_requests(request)
+    HOLDS.write_text(f"{request}\n")
+    client.start(method, INSTRUCTIONS)
+    wait_for(lambda: web_requests(request) > seen, f"the request {request}", seconds=240)
+    os.kill(client.process_of(NAME), signal.SIGKILL)
+    wait_for(lambda: not client.bus.name_has_owner(NAME), "the daemon's end")
+    HOLDS.unlink()
+
+
+# Where the application step is killed: before its remote is added, and after.
+@pytest.mark.parametrize("request_held", [DESCRIPTION, SUMMARY])
+def test_a_check_killed_in_its_flatpak_step(daemon, clean_upgrade, request_held):
+    daemon.has_updates()
+    before = configuration()
+    kill_in_a_request(daemon, "UpgradeRunChecks", request_held)
+    assert last_log()[-1] == "[CHECKING:Simulating Flatpak Transaction] Started"
+
+    # Its files, their folders and its remote go when the daemon next starts, as its lists do.
+    daemon.has_updates()
+    assert configuration() == before
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+@pytest.mark.parametrize("request_held", [DESCRIPTION, SUMMARY, REPOSITORY_CONFIG])
+def test_a_run_killed_in_its_flatpak_step(daemon, clean_upgrade, request_held):
+    daemon.has_updates()
+    assert daemon.check(INSTRUCTIONS)[0] == "ChecksPassed"
+    kill_in_a_request(daemon, "UpgradeRun", request_held)
+    assert last_log()[-1] == "[INSTALLING NEW APPS:Flatpak] Started"
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+def test_a_remote_that_a_kill_left_without_its_key_gets_it(daemon, clean_upgrade):
+    # What a kill between libflatpak's two writes of a new remote leaves.
+    run("flatpak", "remote-add", "--system", REMOTE["name"], REMOTE["url"])
+    Path(f"/var/lib/flatpak/repo/{REMOTE['name']}.trustedkeys.gpg").unlink()
     assert upgrade_again(daemon) == clean_upgrade
