@@ -35,10 +35,13 @@ class Checker : public Pipeline {
 
   /// Goes on through every error, which it only logs. Answers whether the source lists are back.
   common::Task<bool> restore();
+  /// Once the lists are back, the note of a move is as the check found it.
+  void put_back_move_note();
   void delete_simulation_file(const std::string& path) const;
   void restore_error(const Glib::Error& error) const;
 
   bool has_begun_dry_run_ = false;
+  bool has_noted_move_ = false;
   std::vector<std::string> new_directories_;  ///< Made for the simulation's files; innermost first.
   SpaceNeeds needs_;
   std::uint64_t download_total_ = 0;
