@@ -303,11 +303,17 @@ class MoveNote : public Files {
   }
 };
 
-TEST_F(MoveNote, IsPrivateToRootWhateverTheMaskAndReadsWhatEarlierVersionsWrote) {
+TEST_F(MoveNote, OnlyRootMayWriteItWhateverTheMaskAndItReadsWhatEarlierVersionsWrote) {
   EXPECT_EQ(reading(), "none");
   const release_move::Note note = {
       .from = "ulmar", .to = "wessel", .via = {"vendal"}, .removals = {"libcanvas1", "g++-12"}};
-  const auto mask = umask(0);
+  const auto mask = umask(077);
+  release_move::write({.from = "ulmar", .to = "vendal"});
+  EXPECT_EQ(describe("/var/lib/tirel-os-upgrader"), "0:0 755");
+  EXPECT_EQ(describe(kMoveNote), "0:0 644 ulmar\nvendal\n");
+  // As an earlier version left it under the mask 000.
+  chmod("/var/lib/tirel-os-upgrader", 0777);
+  umask(0);
   release_move::write(note);
   umask(mask);
   EXPECT_EQ(describe("/var/lib/tirel-os-upgrader"), "0:0 755");

@@ -94,12 +94,12 @@ def test_a_note_of_a_release_move_that_makes_no_sense_is_refused(daemon, note, r
     settings = Path("/etc/notepad.conf").read_text()
     message = f"/var/lib/tirel-os-upgrader/release-move, makes no sense: {reason}. Remove it"
 
-    name, path = daemon.check(INSTRUCTIONS)
-    assert name == "ChecksError"
-    assert message in Path(path).read_text().splitlines()[-2]
-    name, path = daemon.upgrade(INSTRUCTIONS)
-    assert name == "UpgradeFailed" and daemon.points() == [(2, 2)]
-    *_, fatal, failed, ended = Path(path).read_text().splitlines()
+    check = daemon.check(INSTRUCTIONS)
+    assert check[0] == "ChecksError"
+    assert message in Path(check[1]).read_text().splitlines()[-2]
+    upgrade = daemon.upgrade(INSTRUCTIONS)
+    assert upgrade[0] == "UpgradeFailed" and daemon.points() == [(2, 2)]
+    *_, fatal, failed, ended = Path(upgrade[1]).read_text().splitlines()
     assert fatal.startswith("[PREPARING] Fatal Error: { ") and message in fatal
     assert [failed, ended] == ["[PREPARING] Failed", "Upgrade Failed"]
     assert not service_calls() and Path("/etc/notepad.conf").read_text() == settings
