@@ -50,7 +50,7 @@ Task<Signal> Checker::run() {
 }
 
 Task<Signal> Checker::run_checks() {
-  unfinished_move();
+  unfinished_move();  // Refuses a note that makes no sense before anything changes.
   const auto before = check_space("Checking Filesystem");
   if (!before.ro_paths.empty()) co_return Signal{"ReadOnly", pack(before.ro_paths)};
   if (!before.space_needed.empty()) co_return space_needed(before);

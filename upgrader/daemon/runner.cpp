@@ -98,7 +98,7 @@ Task<> Runner::minor_step(const char* name, Task<> work) {
 }
 
 Task<> Runner::preparing() {
-  unfinished_move();
+  unfinished_move();  // Refuses a note that makes no sense before anything changes.
   create_necessary_files("");
   co_await restart_apt();
   co_await timer_.nap(5s);
