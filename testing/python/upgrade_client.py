@@ -17,6 +17,10 @@ PROGRESS_SIGNALS = {"ProgressChanged", "ProgressPointUpdated"}
 DISTRIBUTION = SOURCE_DIR / "testing/distribution"
 INSTRUCTIONS = json.loads((DISTRIBUTION / "instructions.json").read_text())
 WITHOUT_APPLICATIONS = {**INSTRUCTIONS, "flatpakRepos": [], "flatpakInstall": []}
+# The upgrade from 8 to 10, which a run cut short on its way to 9 may be tried again towards.
+THIRD_RELEASE = json.loads(
+    (DISTRIBUTION / "instructions.json").read_text().replace("vendal", "wessel").replace("9", "10")
+)
 LOGS = Path("/var/log/tirel-os-upgrader")
 APT_SERVICE = Path("/run/apt-service")
 
@@ -117,6 +121,11 @@ def service_calls(call=""):
     lines = calls.read_text().splitlines() if calls.exists() else []
     words = call.split()
     return [one for one in map(json.loads, lines) if one[: len(words)] == words]
+
+
+def apt_running():
+    """Whether apt, which the daemon runs itself, has yet to end. It outlives a daemon that dies."""
+    return len(service_calls("apt")) > len(service_calls("Ended apt"))
 
 
 def naps():

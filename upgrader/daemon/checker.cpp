@@ -50,6 +50,7 @@ Task<Signal> Checker::run() {
 }
 
 Task<Signal> Checker::run_checks() {
+  unfinished_move();  // Refuses a note that makes no sense before anything changes.
   const auto before = check_space("Checking Filesystem");
   if (!before.ro_paths.empty()) co_return Signal{"ReadOnly", pack(before.ro_paths)};
   if (!before.space_needed.empty()) co_return space_needed(before);
@@ -128,8 +129,14 @@ void Checker::process_repos() {
   // A check that was killed left its backups. Until they are back, the lists that they replace
   // look as if they had moved already, and what the move switches off would go unreported.
   apt::restore_repos(kBackupSuffix);
+  // Noted before the lists move. When the check is killed, its lists go back, but a routine upgrade
+  // meanwhile may have taken the next release's packages, and with them its release's name.
+  if (const auto note = move_note(); note != unfinished_move()) {
+    release_move::write(note);
+    has_noted_move_ = true;
+  }
   removed_source_entries_ =
-      apt::process_repos(version_codename_, instructions_.distro_codename, kBackupSuffix);
+      apt::process_repos(releases_to_leave(), instructions_.distro_codename, kBackupSuffix);
   complete_step();
 }
 
@@ -193,6 +200,7 @@ Task<bool> Checker::restore() {
     lists_are_back = false;
   }
   if (access(kSimulationList, F_OK) == 0) lists_are_back = false;
+  if (lists_are_back && has_noted_move_) put_back_move_note();
   // A service that would not go may answer nothing either, and the refresh would wait out each of
   // its tries. The next check or update refreshes the cache.
   if (service_has_quit) {
@@ -204,6 +212,19 @@ Task<bool> Checker::restore() {
   }
   complete_step();
   co_return lists_are_back;
+}
+
+void Checker::put_back_move_note() {
+  try {
+    if (const auto& before = unfinished_move()) {
+      release_move::write(*before);
+    } else {
+      release_move::finish();
+    }
+    has_noted_move_ = false;
+  } catch (const Glib::Error& error) {
+    restore_error(error);
+  }
 }
 
 void Checker::restore_error(const Glib::Error& error) const {

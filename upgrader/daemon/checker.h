@@ -36,9 +36,12 @@ class Checker : public Pipeline {
 
   /// Goes on through every error, which it only logs. Answers whether the source lists are back.
   common::Task<bool> restore();
+  /// Once the lists are back, the note of a move is as the check found it.
+  void put_back_move_note();
   void restore_error(const Glib::Error& error) const;
 
   bool has_begun_dry_run_ = false;
+  bool has_noted_move_ = false;
   dry_run::Record record_;
   SpaceNeeds needs_;
   std::uint64_t download_total_ = 0;

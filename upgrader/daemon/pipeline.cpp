@@ -15,6 +15,20 @@ std::string milliseconds_since_epoch() {
   return std::to_string(g_get_real_time() / G_TIME_SPAN_MILLISECOND);
 }
 
+std::expected<std::optional<release_move::Note>, Glib::Error> read_unfinished_move() {
+  try {
+    return release_move::read();
+  } catch (const Glib::Error& error) {
+    return std::unexpected(error);
+  }
+}
+
+std::string moving_from(const std::expected<std::optional<release_move::Note>, Glib::Error>& move,
+                        const std::string& target) {
+  if (move && *move && (*move)->to == target) return (*move)->from;
+  return common::get_os_info_value("VERSION_CODENAME").value_or("");
+}
+
 }  // namespace
 
 UpgradeRequest UpgradeRequest::parse(const std::string& attempt_id,
@@ -38,8 +52,8 @@ std::vector<ProgressPoint> progress_points(const UpgradeInstructions& instructio
 
 Pipeline::Pipeline(UpgradeRequest request, Logger::Kind kind, common::Timer& timer)
     : instructions_(std::move(request.instructions)),
-      version_codename_(release_move::unfinished_from(instructions_.distro_codename)
-                            .value_or(common::get_os_info_value("VERSION_CODENAME").value_or(""))),
+      unfinished_move_(read_unfinished_move()),
+      version_codename_(moving_from(unfinished_move_, instructions_.distro_codename)),
       timer_(timer),
       logger_(milliseconds_since_epoch(), request.attempt_id, kind) {}
 
@@ -61,6 +75,21 @@ void Pipeline::complete_step() {
 void Pipeline::fail_step() {
   logger_.failed(at_);
   at_.step.clear();
+}
+
+const std::optional<release_move::Note>& Pipeline::unfinished_move() const {
+  if (!unfinished_move_) throw unfinished_move_.error();
+  return *unfinished_move_;
+}
+
+std::vector<std::string> Pipeline::releases_to_leave() const {
+  if (instructions_.distro_codename.empty()) return {};
+  return release_move::releases_left(move_note());
+}
+
+release_move::Note Pipeline::move_note() const {
+  return release_move::continued(unfinished_move_.value_or(std::nullopt), version_codename_,
+                                 instructions_.distro_codename);
 }
 
 apt::Observer Pipeline::log_retries() const {

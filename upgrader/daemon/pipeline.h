@@ -1,5 +1,7 @@
 #pragma once
 
+#include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "upgrader/daemon/instructions.h"
 #include "upgrader/daemon/logger.h"
 #include "upgrader/daemon/operation.h"
+#include "upgrader/daemon/release_move.h"
 
 namespace upgrader::daemon {
 
@@ -39,7 +42,15 @@ class Pipeline : public Operation {
   /// Follows a package transaction with a line in the log for each retry.
   apt::Observer log_retries() const;
 
-  bool changes_release() const { return instructions_.needs_codename_update(version_codename_); }
+  /// The move that a check or run before this one left unfinished. Throws when its note makes no
+  /// sense: whatever it meant, a move that went on without it could end on no release.
+  const std::optional<release_move::Note>& unfinished_move() const;
+  /// Whether the package sources must move, from any release that they may name.
+  bool changes_release() const { return !releases_to_leave().empty(); }
+  /// The running release, and those that an unfinished move left in the lists, but the target.
+  std::vector<std::string> releases_to_leave() const;
+  /// The note of the move to the instructions' release, which takes up an unfinished one.
+  release_move::Note move_note() const;
   flatpak::Transaction application_transaction() const;
   /// The names of `packages` that are installed now.
   static std::vector<std::string> installed_of(std::vector<std::string> packages);
@@ -49,8 +60,9 @@ class Pipeline : public Operation {
   common::Task<> restart_apt();
 
   const UpgradeInstructions instructions_;
-  /// The release that the system moves from: the running one, unless a run to the same release
-  /// was cut short after the sources had moved.
+  const std::expected<std::optional<release_move::Note>, Glib::Error> unfinished_move_;
+  /// The release that the system moves from: the running one, unless a move to the same release
+  /// was cut short, after which the system may report the new release already.
   const std::string version_codename_;
   common::Timer& timer_;
   const Logger logger_;

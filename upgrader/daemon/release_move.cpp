@@ -1,41 +1,189 @@
 #include "upgrader/daemon/release_move.h"
 
-#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "upgrader/common/delete_file.h"
+#include <algorithm>
+#include <cerrno>
+
 #include "upgrader/common/error.h"
 #include "upgrader/common/log.h"
-#include "upgrader/daemon/files/whole_file.h"
+#include "upgrader/daemon/files/descriptor.h"
+#include "upgrader/daemon/files/staged_file.h"
 #include "upgrader/daemon/text.h"
 
 namespace upgrader::daemon::release_move {
 namespace {
 
-/// The release moved from, then the one moved to, a line each.
-constexpr const char* kNote = "/var/lib/tirel-os-upgrader/release-move";
+using files::Descriptor;
+
+constexpr const char* kParent = "/var/lib";
+constexpr const char* kFolderName = "tirel-os-upgrader";
+constexpr const char* kNoteName = "release-move";
+constexpr const char* kNotePath = "/var/lib/tirel-os-upgrader/release-move";
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kNoteMode = 0644;
+/// Far more than the packages of any release: a note of this size is no note of ours.
+constexpr std::size_t kMaxSize = 1 << 20;
+constexpr std::string_view kVia = "via ";
+constexpr std::string_view kRemoval = "remove ";
+
+Glib::Error senseless(const std::string& reason) {
+  return common::io_error(G_IO_ERROR_INVALID_DATA,
+                          std::string("The note of an unfinished release move, ") + kNotePath +
+                              ", makes no sense: " + reason +
+                              ". Remove it to move from the release that the system reports");
+}
+
+bool is_package_name(std::string_view text) {
+  const auto allowed = [](char letter) {
+    return g_ascii_islower(letter) || g_ascii_isdigit(letter) || letter == '+' || letter == '-' ||
+           letter == '.';
+  };
+  return !text.empty() && (g_ascii_islower(text[0]) || g_ascii_isdigit(text[0])) &&
+         std::ranges::all_of(text, allowed);
+}
+
+void add_once(std::vector<std::string>& names, const std::string& name) {
+  if (!name.empty() && std::ranges::find(names, name) == names.end()) names.push_back(name);
+}
+
+/// Why the note makes no sense, or nothing when it does.
+std::optional<std::string> fault_of(const Note& note) {
+  if (!is_codename(note.from)) return "its first line is no codename";
+  if (!is_codename(note.to)) return "its second line is no codename";
+  if (note.from == note.to) return "it moves from the release that it moves to";
+  if (!std::ranges::all_of(note.via, is_codename)) return "a release on the way is no codename";
+  if (!std::ranges::all_of(note.removals, is_package_name)) return "a removal is no package name";
+  return std::nullopt;
+}
+
+Note parse(const std::string& text) {
+  const auto lines = split_lines(text);
+  if (lines.size() < 2) throw senseless("it has fewer than two lines");
+  Note note{.from = lines[0], .to = lines[1]};
+  for (auto line = lines.begin() + 2; line != lines.end(); ++line) {
+    if (line->starts_with(kVia)) {
+      note.via.push_back(line->substr(kVia.size()));
+    } else if (line->starts_with(kRemoval)) {
+      note.removals.push_back(line->substr(kRemoval.size()));
+    } else {
+      throw senseless("its line " + std::to_string(line - lines.begin() + 1) +
+                      " names no release and no package");
+    }
+  }
+  if (const auto fault = fault_of(note)) throw senseless(*fault);
+  return note;
+}
+
+std::string text_of(const Note& note) {
+  std::string text = note.from + "\n" + note.to + "\n";
+  for (const auto& release : note.via) text += std::string(kVia) + release + "\n";
+  for (const auto& package : note.removals) text += std::string(kRemoval) + package + "\n";
+  return text;
+}
+
+/// The folder, never a link in its place. None when it is missing and not to be made.
+std::optional<Descriptor> open_folder(bool make) {
+  const auto parent = Descriptor::open_directory(kParent);
+  if (make && mkdirat(parent.fd(), kFolderName, kFolderMode) != 0 && errno != EEXIST) {
+    throw files::errno_error("creating directory", parent.path_of(kFolderName));
+  }
+  try {
+    return parent.open_entry(kFolderName, O_RDONLY | O_DIRECTORY);
+  } catch (const Glib::Error& error) {
+    if (!make && error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) return std::nullopt;
+    throw;
+  }
+}
+
+std::string read_bounded(const Descriptor& file) {
+  std::string text;
+  for (auto piece = file.read(); !piece.empty(); piece = file.read()) {
+    text += piece;
+    if (text.size() > kMaxSize) throw senseless("it is larger than any note");
+  }
+  return text;
+}
 
 }  // namespace
 
-void begin(const std::string& from_codename, const std::string& to_codename) {
-  files::create_file(kNote, from_codename + "\n" + to_codename + "\n");
+Note continued(const std::optional<Note>& unfinished, const std::string& from,
+               const std::string& to) {
+  Note note{.from = from, .to = to};
+  if (!unfinished) return note;
+  for (const auto& release : {unfinished->from, unfinished->to}) add_once(note.via, release);
+  for (const auto& release : unfinished->via) add_once(note.via, release);
+  std::erase_if(note.via, [&](const auto& release) { return release == from || release == to; });
+  note.removals = unfinished->removals;
+  return note;
 }
 
-std::optional<std::string> unfinished_from(const std::string& to_codename) {
-  std::vector<std::string> lines;
+std::vector<std::string> releases_left(const Note& note) {
+  std::vector<std::string> releases;
+  add_once(releases, note.from);
+  for (const auto& release : note.via) add_once(releases, release);
+  std::erase(releases, note.to);
+  return releases;
+}
+
+bool is_codename(std::string_view text) {
+  const auto allowed = [](char letter) {
+    return g_ascii_islower(letter) || g_ascii_isdigit(letter) || letter == '.' || letter == '_' ||
+           letter == '-';
+  };
+  return !text.empty() && std::ranges::all_of(text, allowed);
+}
+
+std::optional<Note> read() {
+  const auto folder = open_folder(/*make=*/false);
+  if (!folder) return std::nullopt;
+  std::optional<Descriptor> file;
   try {
-    lines = split_lines(files::read_file(kNote));
-  } catch (const Glib::Error&) {
-    return std::nullopt;
+    file.emplace(folder->open_entry(kNoteName, O_RDONLY | O_NONBLOCK));
+  } catch (const Glib::Error& error) {
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) return std::nullopt;
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_TOO_MANY_LINKS)) {
+      throw senseless("it is a symbolic link");
+    }
+    throw;
   }
-  if (lines.size() < 2 || lines[0].empty() || lines[1] != to_codename) return std::nullopt;
-  return lines[0];
+  const auto status = file->status();
+  if (!S_ISREG(status.st_mode)) throw senseless("it is no regular file");
+  if (status.st_uid != geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    throw senseless("another user may have written it");
+  }
+  return parse(read_bounded(*file));
+}
+
+void write(const Note& note) {
+  if (const auto fault = fault_of(note)) {
+    throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT,
+                           "The release move cannot be noted, because " + *fault);
+  }
+  const auto text = text_of(note);
+  if (text.size() > kMaxSize) {
+    throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT,
+                           "The release move cannot be noted: it removes too many packages");
+  }
+  const auto folder = open_folder(/*make=*/true);
+  // Whatever the file-creation mask: a user who could write here could choose what root removes.
+  folder->set_mode(kFolderMode);
+  files::StagedFile staged(*folder, kNoteName, kNoteMode);
+  staged.file().write(text);
+  staged.file().set_mode(kNoteMode);
+  staged.commit();
 }
 
 void finish() {
   try {
-    common::delete_file(kNote, /*delete_itself=*/true, /*is_directory=*/false);
+    const auto folder = open_folder(/*make=*/false);
+    if (folder && unlinkat(folder->fd(), kNoteName, 0) != 0 && errno != ENOENT) {
+      throw files::errno_error("removing", kNotePath);
+    }
   } catch (const Glib::Error& error) {
-    if (!error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) common::log_warning(error);
+    common::log_warning(error);
   }
 }
 

@@ -2,18 +2,49 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// A run that moves the system to another release notes the move before it rewrites the sources,
-// and forgets it once the old release's packages are cleaned up. A run that is cut short in
-// between leaves the note, and the next run to that release takes the move up where it stopped:
-// by then the running system may report the new release already.
+// A check or a run that moves the package sources to another release notes the move before it
+// rewrites them. A check forgets it once its lists are back, a run once the old release's packages
+// are removed. One that is cut short in between leaves the note, and the next check or run takes
+// the move up from there: by then the running system may report the new release already, and the
+// lists may name any release of the note.
 namespace upgrader::daemon::release_move {
 
-/// Throws when the note cannot be written.
-void begin(const std::string& from_codename, const std::string& to_codename);
+/// The note's text: the release moved from, then the one moved to, a line each, then a line for
+/// each further release and package. What an earlier daemon wrote is its first two lines.
+struct Note {
+  /// Owns the system's packages until the move is finished.
+  std::string from;
+  std::string to;
+  /// Earlier targets of a move that was never finished, which the lists may still name.
+  std::vector<std::string> via;
+  /// What the automatic removal of the old release's packages takes away. A removal that was cut
+  /// short can leave one installed without the automatic mark that made it go.
+  std::vector<std::string> removals;
 
-/// The release that an unfinished move to this one started from.
-std::optional<std::string> unfinished_from(const std::string& to_codename);
+  bool operator==(const Note&) const = default;
+};
+
+/// The note of a move from `from` to `to`, which takes up all that `unfinished` says.
+Note continued(const std::optional<Note>& unfinished, const std::string& from,
+               const std::string& to);
+
+/// The releases that the package sources may name while the move is unfinished, but its target.
+std::vector<std::string> releases_left(const Note& note);
+
+/// Lower-case letters, digits, ".", "_" and "-", as os-release allows for a codename.
+bool is_codename(std::string_view text);
+
+/// The note, if one was left. Throws, with the reason, when it makes no sense: when it is no
+/// regular file that only this user can write, is larger than any note, or holds anything but
+/// codenames and package names.
+std::optional<Note> read();
+
+/// Replaces the note in one step, making its folder if need be, and never through a link. Throws
+/// when the note would make no sense or cannot be written, which leaves the previous one.
+void write(const Note& note);
 
 /// A note that cannot be removed is logged.
 void finish();

@@ -1,5 +1,6 @@
 #include "upgrader/daemon/runner.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "upgrader/common/log.h"
@@ -97,6 +98,7 @@ Task<> Runner::minor_step(const char* name, Task<> work) {
 }
 
 Task<> Runner::preparing() {
+  unfinished_move();  // Refuses a note that makes no sense before anything changes.
   create_necessary_files("");
   co_await restart_apt();
   co_await timer_.nap(5s);
@@ -139,8 +141,9 @@ Task<> Runner::software_channels() {
 
 Task<> Runner::process_repos() {
   begin_step("Processing Repos");
-  release_move::begin(version_codename_, instructions_.distro_codename);
-  apt::process_repos(version_codename_, instructions_.distro_codename, "save");
+  move_ = move_note();
+  release_move::write(move_);
+  apt::process_repos(releases_to_leave(), instructions_.distro_codename, "save");
   complete_step();
   co_await timer_.nap(1s);
   update_progress(instructions_.apt_repos.empty() ? 0.2 : 0.1);
@@ -181,10 +184,7 @@ Task<> Runner::installing_upgrades() {
 Task<> Runner::cleaning() {
   const auto unwanted = installed_of(packages_to_remove_);
   if (!unwanted.empty()) co_await minor_step("Apt Remove", apt_remove(unwanted));
-  if (changes_release()) {
-    co_await minor_step("Apt AutoRemove", apt_autoremove());
-    release_move::finish();
-  }
+  if (changes_release()) co_await minor_step("Apt AutoRemove", apt_autoremove());
   co_await minor_step("Apt Clean", apt_clean());
   co_await timer_.nap(1s);
 }
@@ -195,12 +195,24 @@ Task<> Runner::apt_remove(std::vector<std::string> packages) {
 }
 
 Task<> Runner::apt_autoremove() {
+  // A removal that was cut short takes the automatic mark from what it had yet to remove.
+  apt::mark_automatic(installed_of(move_.removals));
   try {
-    logger_.log_apt_autoremove(apt::simulate_autoremove());
+    const auto removals = apt::simulate_autoremove();
+    logger_.log_apt_autoremove(removals);
+    for (const auto& name : removals) {
+      if (std::ranges::find(move_.removals, name) == move_.removals.end()) {
+        move_.removals.push_back(name);
+      }
+    }
   } catch (const Glib::Error& error) {
     minor_error(error);
   }
+  release_move::write(move_);
   apt::autoremove();
+  // Only now are the old release's packages gone. Until then a run to this release finishes the
+  // move, however the system reports its release.
+  release_move::finish();
   co_return;
 }
 

@@ -46,6 +46,8 @@ class Runner : public Pipeline {
   double overall_progress_ = 0;
   bool point_had_errors_ = false;
   bool had_minor_errors_ = false;
+  /// Noted when the sources move, which a run that changes the release always does first.
+  release_move::Note move_;
   /// The instructions' list, and the blacklisted packages that the commit installed anyway.
   std::vector<std::string> packages_to_remove_ = instructions_.postinst_apt_remove;
 };

@@ -92,4 +92,16 @@ void check_package_system(const CommandRunner& run) {
 
 void autoremove() { run_autoremove("-y", "Apt AutoRemove Failed, Error: "); }
 
+void mark_automatic(const std::vector<std::string>& packages) {
+  if (packages.empty()) return;
+  std::vector<std::string> command = {"apt-mark", "auto", "--"};
+  command.insert(command.end(), packages.begin(), packages.end());
+  const auto result = common::run_command(command);
+  if (!result.succeeded) {
+    const std::string cause(trim(result.errors));
+    throw common::io_error(G_IO_ERROR_FAILED,
+                           "The old release's packages could not be marked for removal: " + cause);
+  }
+}
+
 }  // namespace upgrader::daemon::apt

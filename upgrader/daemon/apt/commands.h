@@ -30,4 +30,8 @@ std::vector<std::string> simulate_autoremove();
 /// Removes the packages that nothing needs any longer.
 void autoremove();
 
+/// Marks installed packages as installed automatically, so that `autoremove` takes them once
+/// nothing needs them.
+void mark_automatic(const std::vector<std::string>& packages);
+
 }  // namespace upgrader::daemon::apt

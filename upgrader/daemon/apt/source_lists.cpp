@@ -46,7 +46,7 @@ std::string record_of(const SourceLine& line) {
 struct Rewrite {
   std::vector<std::string> process_files() const {
     std::vector<std::string> removed;
-    if (from.empty()) return removed;
+    if (std::ranges::all_of(from, &std::string::empty)) return removed;
     const auto others = entries_ending_in("list");
     process_file(kMainList, removed);
     for (const auto& path : others) process_file(path, removed);
@@ -58,7 +58,7 @@ struct Rewrite {
     bool changed = false;
     for (const auto& text : split_lines(files::read_file(path))) {
       SourceLine line(text);
-      changed |= line.change_distribution(from, to);
+      for (const auto& codename : from) changed |= line.change_distribution(codename, to);
       if (path != kMainList && !line.is_whitelisted() && line.disable()) {
         removed.push_back(record_of(line));
         changed = true;
@@ -68,7 +68,8 @@ struct Rewrite {
     if (changed && backup_suffix) files::replace_file(path, content, *backup_suffix);
   }
 
-  std::string from;
+  /// The longest first, so that none is taken for a part of another.
+  std::vector<std::string> from;
   std::string to;
   std::optional<std::string> backup_suffix;  ///< None for a dry run.
 };
@@ -80,10 +81,14 @@ void restore_file(const std::string& backup, const std::string& suffix) {
 
 }  // namespace
 
-std::vector<std::string> process_repos(const std::string& from_codename,
+std::vector<std::string> process_repos(const std::vector<std::string>& from_codenames,
                                        const std::string& to_codename,
                                        const std::string& backup_suffix) {
-  return Rewrite{from_codename, to_codename, or_default(backup_suffix)}.process_files();
+  auto from = from_codenames;
+  std::ranges::sort(from, [](const std::string& one, const std::string& other) {
+    return std::pair(one.size(), other) > std::pair(other.size(), one);
+  });
+  return Rewrite{std::move(from), to_codename, or_default(backup_suffix)}.process_files();
 }
 
 bool has_source(const std::string& list_name, const SourceLine& line) {
@@ -103,7 +108,7 @@ bool has_source(const std::string& list_name, const SourceLine& line) {
 
 std::vector<std::string> simulate_process_repos(const std::string& from_codename,
                                                 const std::string& to_codename) {
-  return Rewrite{from_codename, to_codename, std::nullopt}.process_files();
+  return Rewrite{{from_codename}, to_codename, std::nullopt}.process_files();
 }
 
 void restore_repos(const std::string& backup_suffix) {

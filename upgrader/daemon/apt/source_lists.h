@@ -7,12 +7,13 @@ namespace upgrader::daemon::apt {
 
 class SourceLine;
 
-/// Points the system's source lists at another release and, outside the main list, switches off the
-/// repositories that are not accepted. Returns those, each as "deb LOCATION DIST main,contrib".
+/// Points the system's source lists at another release, from any of the releases that they may
+/// name, and, outside the main list, switches off the repositories that are not accepted. Returns
+/// those, each as "deb LOCATION DIST main,contrib".
 ///
 /// A list that changes is kept under its path, a dot and the suffix ("save" for an empty one). The
 /// first failure is thrown: the lists before it stay rewritten, and none is ever half written.
-std::vector<std::string> process_repos(const std::string& from_codename,
+std::vector<std::string> process_repos(const std::vector<std::string>& from_codenames,
                                        const std::string& to_codename,
                                        const std::string& backup_suffix);
 

@@ -20,6 +20,7 @@
 #include "upgrader/daemon/files/copy_file.h"
 #include "upgrader/daemon/files/whole_file.h"
 #include "upgrader/daemon/logger.h"
+#include "upgrader/daemon/release_move.h"
 
 namespace upgrader::daemon {
 namespace {
@@ -30,6 +31,7 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 constexpr uid_t kAlice = 1000;
+constexpr const char* kMoveNote = "/var/lib/tirel-os-upgrader/release-move";
 constexpr uid_t kBob = 1001;
 
 void put(const fs::path& path, const std::string& content) {
@@ -141,13 +143,13 @@ TEST_F(Files, SourceListsAreRewrittenWithTheirOwnersAndRestoredExactly) {
   ASSERT_EQ(chown(secret, kAlice, kBob) + chmod(secret, 0640), 0);
   const auto before = describe_all("/etc/apt");
 
-  EXPECT_THAT(apt::process_repos("", "new", "kept"), IsEmpty());
+  EXPECT_THAT(apt::process_repos({""}, "new", "kept"), IsEmpty());
   const auto predicted = apt::simulate_process_repos("old", "new");
   EXPECT_THAT(predicted, ElementsAre("deb https://c/x@y any one,two"));
   apt::restore_repos("kept");
   EXPECT_EQ(describe_all("/etc/apt"), before);
 
-  EXPECT_EQ(apt::process_repos("old", "new", "kept"), predicted);
+  EXPECT_EQ(apt::process_repos({"old"}, "new", "kept"), predicted);
   auto expected = before;
   for (const auto& [path, now] : std::map<std::string, std::string>{
            {"/etc/apt/sources.list", "0:0 644 deb http://mirror.example/x new main\n"},
@@ -161,23 +163,33 @@ TEST_F(Files, SourceListsAreRewrittenWithTheirOwnersAndRestoredExactly) {
   EXPECT_EQ(describe_all("/etc/apt"), before);
 }
 
+TEST_F(Files, ListsMoveFromEveryReleaseThatTheyMayName) {
+  put("/etc/apt/sources.list", "deb http://a/x ulmar main\n# deb http://a/x vendal-updates main\n");
+  put("/etc/apt/sources.list.d/b.list", "deb http://packages.tirel.example/apps vendal main\n");
+  apt::process_repos({"ulmar", "vendal"}, "wessel", "");
+  EXPECT_EQ(describe("/etc/apt/sources.list"),
+            "0:0 644 deb http://a/x wessel main\n# deb http://a/x wessel-updates main\n");
+  EXPECT_EQ(describe("/etc/apt/sources.list.d/b.list"),
+            "0:0 644 deb http://packages.tirel.example/apps wessel main\n");
+}
+
 TEST_F(Files, WithoutItsDirectoryOrOnAFullDiskNoListChanges) {
   put("/etc/apt/sources.list", "deb http://a/x old main\n");
   put("/etc/apt/sources.list.save", "from the last upgrade");
   auto before = describe_all("/etc/apt");
-  EXPECT_THROW(apt::process_repos("old", "new", ""), Glib::Error);
+  EXPECT_THROW(apt::process_repos({"old"}, "new", ""), Glib::Error);
   EXPECT_THROW(apt::restore_repos(""), Glib::Error);
   EXPECT_EQ(describe_all("/etc/apt"), before);
 
   fs::create_directory("/etc/apt/sources.list.d");
   fill_disk("/etc/apt");
   before = describe_all("/etc/apt");
-  EXPECT_THROW(apt::process_repos("old", "new", ""), Glib::Error);
+  EXPECT_THROW(apt::process_repos({"old"}, "new", ""), Glib::Error);
   EXPECT_THROW(files::create_file("/etc/apt/sources.list", "other"), Glib::Error);
   EXPECT_TRUE(describe_all("/etc/apt") == before);
 
   fs::remove("/etc/apt/ballast");
-  apt::process_repos("old", "new", "");
+  apt::process_repos({"old"}, "new", "");
   EXPECT_EQ(describe("/etc/apt/sources.list.save"), "0:0 644 deb http://a/x old main\n");
 }
 
@@ -190,7 +202,7 @@ TEST_F(Files, AListIsWholeAtEveryMomentOfItsRewriting) {
     }
   });
   for (int i = 0; i < 500; ++i) {
-    apt::process_repos("old", "new", "kept");
+    apt::process_repos({"old"}, "new", "kept");
     apt::restore_repos("kept");
   }
 }
@@ -308,6 +320,110 @@ TEST_F(Files, ALogIsNeverWrittenTwiceAndNeverFailsItsCaller) {
                            "1_abc.log: No space left", "Failed to create apt autoremove log ("}) {
     EXPECT_THAT(warnings, HasSubstr(text));
   }
+}
+
+class MoveNote : public Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    ASSERT_EQ(mount("tmpfs", "/var/lib", "tmpfs", 0, "size=4m,mode=755"), 0);
+    mounted_.insert(mounted_.begin(), "/var/lib");
+  }
+
+  /// What reading the note says about it.
+  static std::string reading() {
+    try {
+      const auto note = release_move::read();
+      return note ? note->from + ">" + note->to : "none";
+    } catch (const Glib::Error& error) {
+      return error.what();
+    }
+  }
+};
+
+TEST_F(MoveNote, OnlyRootMayWriteItWhateverTheMaskAndItReadsWhatEarlierVersionsWrote) {
+  EXPECT_EQ(reading(), "none");
+  const release_move::Note note = {
+      .from = "ulmar", .to = "wessel", .via = {"vendal"}, .removals = {"libcanvas1", "g++-12"}};
+  const auto mask = umask(077);
+  release_move::write({.from = "ulmar", .to = "vendal"});
+  EXPECT_EQ(describe("/var/lib/tirel-os-upgrader"), "0:0 755");
+  EXPECT_EQ(describe(kMoveNote), "0:0 644 ulmar\nvendal\n");
+  // As an earlier version left it under the mask 000.
+  chmod("/var/lib/tirel-os-upgrader", 0777);
+  umask(0);
+  release_move::write(note);
+  umask(mask);
+  EXPECT_EQ(describe("/var/lib/tirel-os-upgrader"), "0:0 755");
+  EXPECT_EQ(describe(kMoveNote),
+            "0:0 644 ulmar\nwessel\nvia vendal\nremove libcanvas1\nremove g++-12\n");
+  EXPECT_EQ(release_move::read(), note);
+
+  put(kMoveNote, "ulmar\nvendal\n");
+  EXPECT_EQ(release_move::read(), (release_move::Note{.from = "ulmar", .to = "vendal"}));
+  release_move::finish();
+  EXPECT_EQ(reading(), "none");
+  release_move::finish();
+}
+
+TEST_F(MoveNote, ALinkInItsPlaceIsNeitherReadNorWrittenThrough) {
+  put("/etc/apt/sources.list", "ulmar\nvendal\n");
+  fs::create_directory("/var/lib/tirel-os-upgrader");
+  fs::create_symlink("/etc/apt/sources.list", kMoveNote);
+  EXPECT_THAT(reading(), HasSubstr("makes no sense: it is a symbolic link"));
+
+  release_move::write({.from = "ulmar", .to = "vendal"});
+  EXPECT_EQ(describe("/etc/apt/sources.list"), "0:0 644 ulmar\nvendal\n");
+  EXPECT_EQ(describe(kMoveNote), "0:0 644 ulmar\nvendal\n");
+  release_move::finish();
+  EXPECT_EQ(describe("/etc/apt/sources.list"), "0:0 644 ulmar\nvendal\n");
+}
+
+TEST_F(MoveNote, ANoteThatMakesNoSenseIsRefusedWithItsReason) {
+  fs::create_directory("/var/lib/tirel-os-upgrader");
+  for (const auto& [text, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"ulmar x\nvendal\n", "its first line is no codename"},
+           {"ulmar/../../etc\nvendal\n", "its first line is no codename"},
+           {"ulmar\n\n", "its second line is no codename"},
+           {"vendal\nvendal\n", "it moves from the release that it moves to"},
+           {"ulmar\n", "it has fewer than two lines"},
+           {"ulmar\nvendal\nremove -o\n", "a removal is no package name"},
+           {"ulmar\nvendal\nvia x/y\n", "a release on the way is no codename"},
+           {"ulmar\nvendal\nrm -rf /\n", "its line 3 names no release and no package"},
+       }) {
+    put(kMoveNote, text);
+    EXPECT_THAT(reading(), HasSubstr(kMoveNote + (", makes no sense: " + reason))) << text;
+  }
+
+  put(kMoveNote, "ulmar\nvendal\n");
+  ASSERT_EQ(truncate(kMoveNote, 1L << 30), 0);
+  EXPECT_THAT(reading(), HasSubstr("makes no sense: it is larger than any note"));
+
+  put(kMoveNote, "ulmar\nvendal\n");
+  chmod(kMoveNote, 0666);
+  EXPECT_THAT(reading(), HasSubstr("makes no sense: another user may have written it"));
+  chmod(kMoveNote, 0644);
+  ASSERT_EQ(chown(kMoveNote, kAlice, kAlice), 0);
+  EXPECT_THAT(reading(), HasSubstr("makes no sense: another user may have written it"));
+
+  EXPECT_THROW(release_move::write({.from = "vendal", .to = "vendal"}), Glib::Error);
+  EXPECT_THROW(release_move::write({.from = "ulmar", .to = "vendal\nx"}), Glib::Error);
+  EXPECT_EQ(describe(kMoveNote), "1000:1000 644 ulmar\nvendal\n");
+}
+
+TEST(Move, TakesUpAnUnfinishedOneAndLeavesEveryReleaseThatTheListsMayName) {
+  const release_move::Note unfinished = {
+      .from = "ulmar", .to = "vendal", .via = {"tolvar"}, .removals = {"libcanvas1"}};
+  const auto note = release_move::continued(unfinished, "ulmar", "wessel");
+  EXPECT_EQ(note, (release_move::Note{.from = "ulmar",
+                                      .to = "wessel",
+                                      .via = {"vendal", "tolvar"},
+                                      .removals = {"libcanvas1"}}));
+  EXPECT_THAT(release_move::releases_left(note), ElementsAre("ulmar", "vendal", "tolvar"));
+  EXPECT_THAT(release_move::releases_left(release_move::continued(unfinished, "vendal", "ulmar")),
+              ElementsAre("vendal", "tolvar"));
+  EXPECT_THAT(release_move::releases_left(release_move::continued({}, "ulmar", "vendal")),
+              ElementsAre("ulmar"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 """A check or a run that is killed, at whichever step, can be tried again with the same
-instructions, and the machine then ends as a clean upgrade leaves it."""
+instructions, or with those of the release after, and the machine then ends as a clean upgrade to
+that release leaves it."""
 
+import fcntl
 import os
 import signal
 from pathlib import Path
@@ -12,9 +14,12 @@ from upgrade_client import (
     DISTRIBUTION,
     INSTRUCTIONS,
     NAME,
+    THIRD_RELEASE,
     Client,
+    apt_running,
     configuration,
     fault,
+    installed_packages,
     last_log,
     service_calls,
 )
@@ -41,21 +46,36 @@ def end_state(client, check, upgrade):
     return check[:2], upgrade, client.points(), dpkg_database(), source_lists()
 
 
-def upgrade_again(client):
+def upgrade_again(client, instructions=INSTRUCTIONS):
     """The application's way through an upgrade: it always begins by looking for updates."""
     client.has_updates()
-    check = client.check(INSTRUCTIONS)
-    upgrade = client.upgrade(INSTRUCTIONS)
+    check = client.check(instructions)
+    upgrade = client.upgrade(instructions)
     return end_state(client, check, upgrade)
+
+
+def clean_upgrade_to(instructions):
+    client = Client()
+    client.end_package_service()
+    run(DISTRIBUTION / "reset")
+    yield upgrade_again(client, instructions)
+    client.bus.close()
 
 
 @pytest.fixture(scope="module")
 def clean_upgrade():
-    client = Client()
-    client.end_package_service()
-    run(DISTRIBUTION / "reset")
-    yield upgrade_again(client)
-    client.bus.close()
+    yield from clean_upgrade_to(INSTRUCTIONS)
+
+
+@pytest.fixture(scope="module")
+def clean_third_upgrade():
+    yield from clean_upgrade_to(THIRD_RELEASE)
+
+
+def without_backups(state):
+    """A second move keeps the lists of the first as their backups, where a clean one keeps 8's."""
+    *rest, lists = state
+    return *rest, {path: text for path, text in lists.items() if not path.endswith(".save")}
 
 
 def kill(client, method, call, nth, power_cut=False):
@@ -70,6 +90,7 @@ def kill(client, method, call, nth, power_cut=False):
         client.end_package_service()  # And its dpkg, which the machine would take down with it.
     (APT_SERVICE / "faults").unlink()
     (APT_SERVICE / "release").touch()
+    wait_for(lambda: not apt_running(), "the end of apt, which goes on without the daemon")
 
 
 # Where the daemon is killed: while the package service holds this call of a check or of a run.
@@ -90,7 +111,14 @@ RUN_POINTS = [
     # The package service would wait for ever with dpkg for an answer from the dead daemon.
     ("Apt > Committing Upgrades", "Run CommitPackages", 1, True),
     ("Apt Remove", "Run RemovePackages", 1, False),
+    # dpkg dies as it writes to the daemon, after apt took the automatic mark from what it removes.
+    ("Apt AutoRemove", "apt autoremove -y", 1, False),
     ("Apt Clean", "Run Clean", 1, False),
+]
+# Where a run towards 9 is killed before its commit, to be tried again towards 10: its lists name 9.
+THIRD_RELEASE_POINTS = [
+    ("Adding Repos", "Run AddRepository", 1),
+    ("Updating Apt Cache", "Run UpdateCache", 1),
 ]
 
 
@@ -225,4 +253,49 @@ def test_a_remote_that_a_kill_left_without_its_key_gets_it(daemon, clean_upgrade
     # What a kill between libflatpak's two writes of a new remote leaves.
     run("flatpak", "remote-add", "--system", REMOTE["name"], REMOTE["url"])
     Path(f"/var/lib/flatpak/repo/{REMOTE['name']}.trustedkeys.gpg").unlink()
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+@pytest.mark.parametrize("step, call, nth", THIRD_RELEASE_POINTS)
+def test_a_killed_run_tried_again_towards_the_release_after(
+    daemon, clean_third_upgrade, step, call, nth
+):
+    daemon.has_updates()
+    daemon.check(INSTRUCTIONS)
+    kill(daemon, "UpgradeRun", call, nth)
+    assert last_log()[-1].endswith(f":{step}] Started")
+    assert without_backups(upgrade_again(daemon, THIRD_RELEASE)) == without_backups(
+        clean_third_upgrade
+    )
+    assert Path("/etc/apt/sources.list.d/tirel-apps.list").read_text().count("deb ") == 1
+
+
+def test_a_routine_upgrade_after_a_killed_check(daemon, clean_upgrade):
+    daemon.has_updates()
+    kill(daemon, "UpgradeRunChecks", "Run UpdateCache", 1, power_cut=True)
+    # Before the daemon starts again, with the check's lists: 9's name comes with its release file.
+    run("apt-get", "update")
+    run("apt-get", "upgrade", "--yes", "-o", "Dpkg::Options::=--force-confold")
+    assert installed_packages()["tirel-release"] == "9"
+    assert upgrade_again(daemon) == clean_upgrade
+
+
+def test_a_failed_autoremove_is_done_by_the_next_run(daemon, clean_upgrade):
+    daemon.has_updates()
+    daemon.check(INSTRUCTIONS)
+    fault("apt autoremove -y", "hold", times=1)
+    daemon.start("UpgradeRun", INSTRUCTIONS)
+    wait_for(lambda: service_calls("apt autoremove -y"), "the autoremove", seconds=240)
+    impatient = Path("/etc/apt/apt.conf.d/99impatient")
+    impatient.write_text('DPkg::Lock::Timeout "0";\n')
+    with open("/var/lib/dpkg/lock-frontend", "w", encoding="utf-8") as lock:
+        fcntl.lockf(lock, fcntl.LOCK_EX)
+        (APT_SERVICE / "release").touch()
+        upgrade = daemon.outcome()
+    impatient.unlink()
+    assert upgrade[:3] == ("UpgradeComplete", True, True)
+    assert "[CLEANING:Apt AutoRemove] Failed" in last_log()
+    assert "libcanvas1" in installed_packages()
+
+    (APT_SERVICE / "faults").unlink()
     assert upgrade_again(daemon) == clean_upgrade

@@ -3,7 +3,14 @@
 from pathlib import Path
 
 import pytest
-from upgrade_client import WITHOUT_APPLICATIONS, fault, installed_packages, naps, service_calls
+from upgrade_client import (
+    INSTRUCTIONS,
+    WITHOUT_APPLICATIONS,
+    fault,
+    installed_packages,
+    naps,
+    service_calls,
+)
 
 NUMBERS = {"PREPARING": 2, "SOFTWARE CHANNELS": 4, "INSTALLING UPGRADES": 5}
 CALCULATING = "INSTALLING UPGRADES:Apt > Calculating Upgradeable Packages"
@@ -66,3 +73,33 @@ def test_repositories_are_added_in_order_up_to_the_first_bad_one(daemon):
         ["AddRepository", "deb", "http://a.example/x", "one", ["main", "extra"], "Why", "new.list"]
     ]
     assert installed_packages()["tirel-release"] == "8"
+
+
+@pytest.mark.parametrize(
+    "note, reason",
+    [
+        ("ulmar x\nvendal\n", "its first line is no codename"),
+        ("ulmar/../../etc\nvendal\n", "its first line is no codename"),
+        ("vendal\nvendal\n", "it moves from the release that it moves to"),
+        (Path("/etc/notepad.conf"), "it is a symbolic link"),
+    ],
+)
+def test_a_note_of_a_release_move_that_makes_no_sense_is_refused(daemon, note, reason):
+    folder = Path("/var/lib/tirel-os-upgrader")
+    folder.mkdir(exist_ok=True)
+    if isinstance(note, Path):
+        (folder / "release-move").symlink_to(note)
+    else:
+        (folder / "release-move").write_text(note)
+    settings = Path("/etc/notepad.conf").read_text()
+    message = f"/var/lib/tirel-os-upgrader/release-move, makes no sense: {reason}. Remove it"
+
+    check = daemon.check(INSTRUCTIONS)
+    assert check[0] == "ChecksError"
+    assert message in Path(check[1]).read_text().splitlines()[-2]
+    upgrade = daemon.upgrade(INSTRUCTIONS)
+    assert upgrade[0] == "UpgradeFailed" and daemon.points() == [(2, 2)]
+    *_, fatal, failed, ended = Path(upgrade[1]).read_text().splitlines()
+    assert fatal.startswith("[PREPARING] Fatal Error: { ") and message in fatal
+    assert [failed, ended] == ["[PREPARING] Failed", "Upgrade Failed"]
+    assert not service_calls() and Path("/etc/notepad.conf").read_text() == settings
