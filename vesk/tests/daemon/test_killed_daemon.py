@@ -10,6 +10,7 @@ system, which is untouched, and the client of the killed call said that the daem
 import json
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import time
@@ -20,6 +21,7 @@ import pytest
 from harness import HOMES, SYSTEM, daemon_pid, install, sim, snapshots
 from rig import run
 
+HOME_DIRECTORIES = set(os.listdir("/home"))
 WRITES = ["set", "create", "snapshot", "clone", "promote", "destroy", "mount", "unmount"]
 KILLED = "The daemon ended before it answered, and the request may have been carried out in part: "
 
@@ -218,6 +220,9 @@ class Operation:
 
     def prepare(self):
         install(self.states)
+        # Directories that an earlier run made could hide that the command does not make them.
+        for name in set(os.listdir("/home")) - HOME_DIRECTORIES:
+            shutil.rmtree(f"/home/{name}")
         for step in self.setup:
             step() if callable(step) else succeeds(step)
         return Machine.now(self.may_detach, self.reshapes, self.moves, self.leaving)
@@ -485,7 +490,6 @@ OPERATIONS = {
     "update the last use": Operation("boot update-lastused", check=stamped_alike),
     "create a home": Operation(
         "userdata create carol /home/carol",
-        setup=[lambda: os.makedirs("/home/carol", exist_ok=True)],
         reshapes=True,
         check=has_home("carol", "/home/carol"),
     ),
