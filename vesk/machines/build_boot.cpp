@@ -2,6 +2,7 @@
 
 #include "vesk/machines/build.h"
 #include "vesk/machines/names.h"
+#include "vesk/machines/origins.h"
 
 namespace vesk::machines {
 namespace {
@@ -11,12 +12,17 @@ namespace {
 class BootDatasets {
  public:
   explicit BootDatasets(const DatasetList& boot) : boot_(boot) {
+    const Clones clones(boot);
     for (std::size_t position = 0; position < boot.size(); ++position) {
       const std::string& name = boot[position]->Name;
       by_base_name_[baseName(name)].push_back(position);
       if (boot[position]->IsSnapshot) by_snapshot_name_[snapshotPart(name)].push_back(position);
-      forEachParent(name,
-                    [&](const std::string& parent) { children_[parent].push_back(position); });
+      const auto add = [&](const std::string& parent) { children_[parent].push_back(position); };
+      forEachParent(name, add);
+      // The snapshot of a child that a cut commit has yet to promote belongs with its parent's.
+      for (const auto& promoted : clones.promotedNames(*boot[position])) {
+        forEachParent(promoted, add);
+      }
     }
   }
 

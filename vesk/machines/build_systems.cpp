@@ -24,7 +24,7 @@ class SystemStates {
   /// Joins the dataset to a state that it lies below, or makes it a history state of the machine
   /// named `origin`. False if it can be neither.
   bool populateSystemAndHistory(const zfs::Dataset& dataset, std::string_view origin = {}) {
-    const Place* parent = findParent(dataset);
+    const Place* parent = findParent(dataset.Name);
     const auto machine = model_.all.find(origin);
     if (machine != model_.all.end() && (!parent || Rank(origin, true, "") < parent->rank)) {
       auto& history = machine->second.History;
@@ -32,6 +32,13 @@ class SystemStates {
       states_.emplace(state.ID, place(machine->second, state));
       return true;
     }
+    if (parent) parent->group->push_back(&dataset);
+    return parent != nullptr;
+  }
+
+  /// Joins the dataset to a state that it will lie below under that name.
+  bool joinAs(const zfs::Dataset& dataset, std::string_view name) {
+    const Place* parent = findParent(name);
     if (parent) parent->group->push_back(&dataset);
     return parent != nullptr;
   }
@@ -50,9 +57,9 @@ class SystemStates {
     return {{machine.ID, &state != &machine, state.ID}, &state.Datasets.at(state.ID)};
   }
 
-  const Place* findParent(const zfs::Dataset& dataset) const {
+  const Place* findParent(std::string_view child) const {
     const Place* best = nullptr;
-    forEachParent(dataset.Name, [&](std::string_view name) {
+    forEachParent(child, [&](std::string_view name) {
       const auto found = states_.find(name);
       if (found != states_.end() && (!best || found->second.rank < best->rank)) {
         best = &found->second;
@@ -108,8 +115,14 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
   for (const auto& [dataset, origin] : history) {
     if (!states.populateSystemAndHistory(*dataset, origin)) set_aside(dataset);
   }
+  const Clones clones(datasets);
   forEachDataset(others, [&](const zfs::Dataset* dataset) {
-    if (!states.populateSystemAndHistory(*dataset)) set_aside(dataset);
+    if (states.populateSystemAndHistory(*dataset)) return;
+    // Where a commit was cut short between promotions, a snapshot state of its root has the rest.
+    for (const auto& name : clones.promotedNames(*dataset)) {
+      if (states.joinAs(*dataset, name)) return;
+    }
+    set_aside(dataset);
   });
   return leftovers;
 }

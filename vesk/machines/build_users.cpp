@@ -25,12 +25,19 @@ UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
   UserRoots roots;
   DatasetList datasets;
   std::unordered_map<std::string_view, UserRoot*> by_name(users.size());
+  const Clones clones(users);
   forEachDataset(users, [&](const zfs::Dataset* dataset) {
     if (dataset->CanMount == "off") return;
     UserRoot* above = nullptr;
-    forEachParent(dataset->Name, [&](std::string_view name) {
+    const auto find = [&](std::string_view name) {
       if (const auto found = by_name.find(name); found != by_name.end()) above = found->second;
-    });
+    };
+    forEachParent(dataset->Name, find);
+    // The snapshot of a child that a cut commit has yet to promote belongs with its parent's.
+    for (const auto& promoted : clones.promotedNames(*dataset)) {
+      if (above) break;
+      forEachParent(promoted, find);
+    }
     if (above) {
       above->descendants.push_back(dataset);
     } else {

@@ -27,4 +27,21 @@ std::optional<std::string_view> Origins::resolveOrigin(const Context& ctx,
   return std::nullopt;
 }
 
+Clones::Clones(const DatasetList& datasets) {
+  for (const auto* dataset : datasets) {
+    if (!dataset->IsSnapshot && !dataset->Origin.empty())
+      clones_[datasetPart(dataset->Origin)].push_back(dataset->Name);
+  }
+}
+
+std::vector<std::string> Clones::promotedNames(const zfs::Dataset& snapshot) const {
+  std::vector<std::string> names;
+  const auto found = snapshot.IsSnapshot ? clones_.find(datasetPart(snapshot.Name)) : clones_.end();
+  if (found == clones_.end()) return names;
+  for (const auto clone : found->second) {
+    names.push_back(std::string(clone).append("@").append(snapshotPart(snapshot.Name)));
+  }
+  return names;
+}
+
 }  // namespace vesk::machines

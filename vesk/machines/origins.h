@@ -1,8 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "vesk/base/context.h"
 #include "vesk/machines/state.h"
@@ -21,6 +23,22 @@ class Origins {
 
  private:
   std::unordered_map<std::string_view, const zfs::Dataset*> filesystems_;
+};
+
+/// A commit promotes a state's clones one dataset at a time, and each promotion moves the snapshots
+/// of one dataset over to its clone. Until the last, the snapshots of the datasets that it has yet
+/// to reach are still where the clones were made from, and these say what they will be called.
+class Clones {
+ public:
+  explicit Clones(const DatasetList& datasets);
+
+  /// The name that the snapshot takes on each clone of its dataset, in the order of the datasets;
+  /// none for a filesystem.
+  std::vector<std::string> promotedNames(const zfs::Dataset& snapshot) const;
+
+ private:
+  /// By the filesystem that they were made from.
+  std::unordered_map<std::string_view, std::vector<std::string_view>> clones_;
 };
 
 }  // namespace vesk::machines
