@@ -12,7 +12,7 @@ namespace {
 class BootDatasets {
  public:
   explicit BootDatasets(const DatasetList& boot) : boot_(boot) {
-    const Clones clones(boot);
+    const Promotions promotions(boot);
     for (std::size_t position = 0; position < boot.size(); ++position) {
       const std::string& name = boot[position]->Name;
       by_base_name_[baseName(name)].push_back(position);
@@ -20,9 +20,7 @@ class BootDatasets {
       const auto add = [&](const std::string& parent) { children_[parent].push_back(position); };
       forEachParent(name, add);
       // The snapshot of a child that a cut commit has yet to promote belongs with its parent's.
-      for (const auto& promoted : clones.promotedNames(*boot[position])) {
-        forEachParent(promoted, add);
-      }
+      forEachParent(promotions.pendingName(*boot[position]), add);
     }
   }
 

@@ -115,14 +115,12 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
   for (const auto& [dataset, origin] : history) {
     if (!states.populateSystemAndHistory(*dataset, origin)) set_aside(dataset);
   }
-  const Clones clones(datasets);
+  const Promotions promotions(datasets);
   forEachDataset(others, [&](const zfs::Dataset* dataset) {
     if (states.populateSystemAndHistory(*dataset)) return;
-    // Where a commit was cut short between promotions, a snapshot state of its root has the rest.
-    for (const auto& name : clones.promotedNames(*dataset)) {
-      if (states.joinAs(*dataset, name)) return;
-    }
-    set_aside(dataset);
+    // A commit that was cut short left it behind on a dataset that it has yet to promote.
+    const std::string pending = promotions.pendingName(*dataset);
+    if (pending.empty() || !states.joinAs(*dataset, pending)) set_aside(dataset);
   });
   return leftovers;
 }

@@ -25,7 +25,7 @@ UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
   UserRoots roots;
   DatasetList datasets;
   std::unordered_map<std::string_view, UserRoot*> by_name(users.size());
-  const Clones clones(users);
+  const Promotions promotions(users);
   forEachDataset(users, [&](const zfs::Dataset* dataset) {
     if (dataset->CanMount == "off") return;
     UserRoot* above = nullptr;
@@ -34,10 +34,7 @@ UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
     };
     forEachParent(dataset->Name, find);
     // The snapshot of a child that a cut commit has yet to promote belongs with its parent's.
-    for (const auto& promoted : clones.promotedNames(*dataset)) {
-      if (above) break;
-      forEachParent(promoted, find);
-    }
+    if (!above) forEachParent(promotions.pendingName(*dataset), find);
     if (above) {
       above->descendants.push_back(dataset);
     } else {

@@ -1,5 +1,7 @@
 #include "vesk/machines/origins.h"
 
+#include <algorithm>
+
 #include "vesk/log/log.h"
 #include "vesk/machines/names.h"
 
@@ -27,21 +29,29 @@ std::optional<std::string_view> Origins::resolveOrigin(const Context& ctx,
   return std::nullopt;
 }
 
-Clones::Clones(const DatasetList& datasets) {
+Promotions::Promotions(const DatasetList& datasets) {
   for (const auto* dataset : datasets) {
-    if (!dataset->IsSnapshot && !dataset->Origin.empty())
-      clones_[datasetPart(dataset->Origin)].push_back(dataset->Name);
+    if (dataset->IsSnapshot) continue;
+    filesystems_.emplace(dataset->Name, dataset);
+    if (!dataset->Origin.empty()) clones_[datasetPart(dataset->Origin)].push_back(dataset->Name);
   }
 }
 
-std::vector<std::string> Clones::promotedNames(const zfs::Dataset& snapshot) const {
-  std::vector<std::string> names;
-  const auto found = snapshot.IsSnapshot ? clones_.find(datasetPart(snapshot.Name)) : clones_.end();
-  if (found == clones_.end()) return names;
-  for (const auto clone : found->second) {
-    names.push_back(std::string(clone).append("@").append(snapshotPart(snapshot.Name)));
+std::string Promotions::pendingName(const zfs::Dataset& snapshot) const {
+  const auto name = datasetPart(snapshot.Name);
+  const auto clones = snapshot.IsSnapshot ? clones_.find(name) : clones_.end();
+  if (clones == clones_.end()) return {};
+  for (auto slash = name.rfind('/'); slash != std::string_view::npos && slash > 0;
+       slash = name.rfind('/', slash - 1)) {
+    const auto above = filesystems_.find(name.substr(0, slash));
+    if (above == filesystems_.end() || above->second->Origin.empty()) continue;
+    const std::string clone =
+        std::string(datasetPart(above->second->Origin)).append(name.substr(slash));
+    if (std::ranges::find(clones->second, clone) != clones->second.end()) {
+      return clone + "@" + std::string(snapshotPart(snapshot.Name));
+    }
   }
-  return names;
+  return {};
 }
 
 }  // namespace vesk::machines

@@ -25,18 +25,21 @@ class Origins {
   std::unordered_map<std::string_view, const zfs::Dataset*> filesystems_;
 };
 
-/// A commit promotes a state's clones one dataset at a time, and each promotion moves the snapshots
-/// of one dataset over to its clone. Until the last, the snapshots of the datasets that it has yet
-/// to reach are still where the clones were made from, and these say what they will be called.
-class Clones {
+/// A commit promotes a state's clones one dataset at a time, a parent before its children. Each
+/// promotion moves the snapshots of one dataset over to its clone, and makes the dataset that it
+/// was cloned from a clone of it. Until the last, the snapshots of the children that it has yet to
+/// reach are still on the datasets that their clones were made from.
+class Promotions {
  public:
-  explicit Clones(const DatasetList& datasets);
+  explicit Promotions(const DatasetList& datasets);
 
-  /// The name that the snapshot takes on each clone of its dataset, in the order of the datasets;
-  /// none for a filesystem.
-  std::vector<std::string> promotedNames(const zfs::Dataset& snapshot) const;
+  /// The name that a snapshot of a child still to be promoted will have: for a/var@s, x/var@s if
+  /// x/var is a clone of a snapshot of a/var and a is one of a snapshot of x, where the nearest
+  /// such a counts. Empty for any other dataset.
+  std::string pendingName(const zfs::Dataset& snapshot) const;
 
  private:
+  std::unordered_map<std::string_view, const zfs::Dataset*> filesystems_;
   /// By the filesystem that they were made from.
   std::unordered_map<std::string_view, std::vector<std::string_view>> clones_;
 };

@@ -52,6 +52,27 @@ std::optional<std::string> finalOrigin(const DatasetList& among, const zfs::Data
   return "";
 }
 
+/// What a snapshot x/y/z@s that a cut commit has yet to move will be called: w/y/z@s where w/y/z is
+/// a clone of x/y/z and x of w, or else w/z@s where w/z is a clone of x/y/z and x/y of w.
+std::string pendingName(const DatasetList& among, const zfs::Dataset& d) {
+  const std::string dataset(datasetPart(d.Name));
+  std::string name;
+  std::size_t nearest = 0;
+  for (const auto* above : among) {
+    if (!d.IsSnapshot || above->Origin.empty() || !isChild(above->Name, dataset)) continue;
+    const std::string clone =
+        std::string(datasetPart(above->Origin)) + dataset.substr(above->Name.size());
+    for (const auto* c : among) {
+      if (!c->IsSnapshot && c->Name == clone && datasetPart(c->Origin) == dataset &&
+          above->Name.size() > nearest) {
+        name = clone + "@" + std::string(snapshotPart(d.Name));
+        nearest = above->Name.size();
+      }
+    }
+  }
+  return name;
+}
+
 bool isTaggedFor(const std::string& id, const zfs::Dataset& dataset) {
   return ("," + dataset.BootfsDatasets + ",").contains("," + id + ",") ||
          dataset.BootfsDatasets.starts_with(id + "/");
@@ -61,6 +82,8 @@ class PlainModel {
  public:
   explicit PlainModel(const Layout& layout) {
     for (const auto& record : layout.records) all_.push_back(record.get());
+    std::ranges::copy_if(all_, std::back_inserter(users_),
+                         [](auto* d) { return isUserDataset(d->Name); });
     DatasetList ordered = all_;
     std::ranges::sort(ordered, {}, [&](const zfs::Dataset* d) {
       const auto origin = systemOrigin(*d);
@@ -100,12 +123,27 @@ class PlainModel {
     return false;
   }
 
+  bool placeBelow(const zfs::Dataset& d, const std::string& name) {
+    for (const auto& [machine, states] : machines_) {
+      for (const auto& state : states) {
+        if (isChild(state, name)) return facts.insert(fact(machine, state, d.Name)).second;
+      }
+    }
+    return false;
+  }
+
   void place(const zfs::Dataset& d) {
     if (placeInSystem(d)) return;
+    const std::string pending = pendingName(all_, d);
+    if (!systemOrigin(d) && !pending.empty() && placeBelow(d, pending)) return;
     if (!isUserDataset(d.Name)) {
       facts.insert((d.CanMount == "on" && !d.IsSnapshot ? "persistent " : "unmanaged ") + d.Name);
     } else if (d.CanMount != "off") {
       auto root = std::ranges::find_if(roots_, [&](auto* r) { return isChild(r->Name, d.Name); });
+      const std::string promoted = pendingName(users_, d);
+      if (root == roots_.end() && !promoted.empty()) {
+        root = std::ranges::find_if(roots_, [&](auto* r) { return isChild(r->Name, promoted); });
+      }
       if (root == roots_.end()) root = roots_.insert(root, &d);
       groups_[*root].push_back(&d);
     }
@@ -149,6 +187,7 @@ class PlainModel {
   }
 
   DatasetList all_;
+  DatasetList users_;
   DatasetList roots_;
   std::map<const zfs::Dataset*, DatasetList> groups_;
   std::map<std::string, std::set<std::string>> machines_;  ///< With the IDs of all their states.
