@@ -2,7 +2,6 @@
 
 #include "vesk/machines/build.h"
 #include "vesk/machines/names.h"
-#include "vesk/machines/origins.h"
 
 namespace vesk::machines {
 namespace {
@@ -11,8 +10,7 @@ namespace {
 /// rpool/ROOT/os@s1 are bpool/BOOT/os@s1 and its children.
 class BootDatasets {
  public:
-  explicit BootDatasets(const DatasetList& boot) : boot_(boot) {
-    const Promotions promotions(boot);
+  BootDatasets(const DatasetList& boot, const Origins& origins) : boot_(boot) {
     for (std::size_t position = 0; position < boot.size(); ++position) {
       const std::string& name = boot[position]->Name;
       by_base_name_[baseName(name)].push_back(position);
@@ -20,7 +18,7 @@ class BootDatasets {
       const auto add = [&](const std::string& parent) { children_[parent].push_back(position); };
       forEachParent(name, add);
       // The snapshot of a child that a cut commit has yet to promote belongs with its parent's.
-      forEachParent(promotions.pendingName(*boot[position]), add);
+      forEachParent(origins.pendingName(*boot[position]), add);
     }
   }
 
@@ -78,8 +76,8 @@ class BootDatasets {
 
 }  // namespace
 
-void attachBootDatasets(const DatasetList& boot, Model& model) {
-  BootDatasets datasets(boot);
+void attachBootDatasets(const DatasetList& boot, const Origins& origins, Model& model) {
+  BootDatasets datasets(boot, origins);
   forEachSystemState(
       model, [&](const Machine& machine, State& state) { datasets.attachOwn(machine, state); });
   forEachSystemState(model, [&](const Machine& machine, State& state) {

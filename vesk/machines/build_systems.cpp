@@ -78,7 +78,8 @@ bool isBootDataset(const zfs::Dataset& dataset) {
   return dataset.Mountpoint.starts_with("/boot") && ToLower(dataset.Name).contains("/boot/");
 }
 
-Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model) {
+Leftovers populate(const Context& ctx, const DatasetList& datasets, const Origins& origins,
+                   Model& model) {
   Leftovers leftovers;
   const auto set_aside = [&](const zfs::Dataset* dataset) {
     if (isBootDataset(*dataset)) {
@@ -100,7 +101,6 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
   SystemStates states(model);
   std::vector<std::pair<const zfs::Dataset*, std::string_view>> history;
   DatasetList others;
-  const Origins origins(datasets);
   forEachDataset(datasets, [&](const zfs::Dataset* dataset) {
     const bool can_be_root = dataset->Mountpoint == "/" && dataset->CanMount != "off";
     const auto origin = can_be_root ? origins.resolveOrigin(ctx, *dataset) : std::nullopt;
@@ -115,11 +115,10 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
   for (const auto& [dataset, origin] : history) {
     if (!states.populateSystemAndHistory(*dataset, origin)) set_aside(dataset);
   }
-  const Promotions promotions(datasets);
   forEachDataset(others, [&](const zfs::Dataset* dataset) {
     if (states.populateSystemAndHistory(*dataset)) return;
     // A commit that was cut short left it behind on a dataset that it has yet to promote.
-    const std::string pending = promotions.pendingName(*dataset);
+    const std::string pending = origins.pendingName(*dataset);
     if (pending.empty() || !states.joinAs(*dataset, pending)) set_aside(dataset);
   });
   return leftovers;

@@ -21,11 +21,10 @@ struct UserRoot {
 
 using UserRoots = std::map<std::string_view, UserRoot>;
 
-UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
+UserRoots getRootDatasets(const Context& ctx, const DatasetList& users, const Origins& all) {
   UserRoots roots;
   DatasetList datasets;
   std::unordered_map<std::string_view, UserRoot*> by_name(users.size());
-  const Promotions promotions(users);
   forEachDataset(users, [&](const zfs::Dataset* dataset) {
     if (dataset->CanMount == "off") return;
     UserRoot* above = nullptr;
@@ -34,7 +33,7 @@ UserRoots getRootDatasets(const Context& ctx, const DatasetList& users) {
     };
     forEachParent(dataset->Name, find);
     // The snapshot of a child that a cut commit has yet to promote belongs with its parent's.
-    if (!above) forEachParent(promotions.pendingName(*dataset), find);
+    if (!above) forEachParent(all.pendingName(*dataset), find);
     if (above) {
       above->descendants.push_back(dataset);
     } else {
@@ -71,8 +70,8 @@ bool givesWayTo(const zfs::Dataset& home, const zfs::Dataset& other) {
 
 class UserLinker {
  public:
-  UserLinker(const Context& ctx, const DatasetList& users, Model& model)
-      : ctx_(ctx), model_(model), roots_(getRootDatasets(ctx, users)) {
+  UserLinker(const Context& ctx, const DatasetList& users, const Origins& origins, Model& model)
+      : ctx_(ctx), model_(model), roots_(getRootDatasets(ctx, users, origins)) {
     forEachSystemState(model, [&](Machine& machine, State& state) {
       by_id_.emplace(state.ID, System{&machine, &state});
       if (state.isSnapshot())
@@ -176,8 +175,8 @@ class UserLinker {
 
 }  // namespace
 
-void linkUsers(const Context& ctx, const DatasetList& users, Model& model) {
-  UserLinker(ctx, users, model).run();
+void linkUsers(const Context& ctx, const DatasetList& users, const Origins& origins, Model& model) {
+  UserLinker(ctx, users, origins, model).run();
 }
 
 }  // namespace vesk::machines

@@ -9,7 +9,9 @@ namespace vesk::machines {
 
 Origins::Origins(const DatasetList& datasets) {
   for (const auto* dataset : datasets) {
-    if (!dataset->IsSnapshot) filesystems_.emplace(dataset->Name, dataset);
+    if (dataset->IsSnapshot) continue;
+    filesystems_.emplace(dataset->Name, dataset);
+    if (!dataset->Origin.empty()) clones_[datasetPart(dataset->Origin)].push_back(dataset->Name);
   }
 }
 
@@ -29,17 +31,10 @@ std::optional<std::string_view> Origins::resolveOrigin(const Context& ctx,
   return std::nullopt;
 }
 
-Promotions::Promotions(const DatasetList& datasets) {
-  for (const auto* dataset : datasets) {
-    if (dataset->IsSnapshot) continue;
-    filesystems_.emplace(dataset->Name, dataset);
-    if (!dataset->Origin.empty()) clones_[datasetPart(dataset->Origin)].push_back(dataset->Name);
-  }
-}
-
-std::string Promotions::pendingName(const zfs::Dataset& snapshot) const {
+std::string Origins::pendingName(const zfs::Dataset& snapshot) const {
+  if (!snapshot.IsSnapshot || clones_.empty()) return {};
   const auto name = datasetPart(snapshot.Name);
-  const auto clones = snapshot.IsSnapshot ? clones_.find(name) : clones_.end();
+  const auto clones = clones_.find(name);
   if (clones == clones_.end()) return {};
   for (auto slash = name.rfind('/'); slash != std::string_view::npos && slash > 0;
        slash = name.rfind('/', slash - 1)) {

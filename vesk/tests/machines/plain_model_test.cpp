@@ -82,8 +82,6 @@ class PlainModel {
  public:
   explicit PlainModel(const Layout& layout) {
     for (const auto& record : layout.records) all_.push_back(record.get());
-    std::ranges::copy_if(all_, std::back_inserter(users_),
-                         [](auto* d) { return isUserDataset(d->Name); });
     DatasetList ordered = all_;
     std::ranges::sort(ordered, {}, [&](const zfs::Dataset* d) {
       const auto origin = systemOrigin(*d);
@@ -140,9 +138,8 @@ class PlainModel {
       facts.insert((d.CanMount == "on" && !d.IsSnapshot ? "persistent " : "unmanaged ") + d.Name);
     } else if (d.CanMount != "off") {
       auto root = std::ranges::find_if(roots_, [&](auto* r) { return isChild(r->Name, d.Name); });
-      const std::string promoted = pendingName(users_, d);
-      if (root == roots_.end() && !promoted.empty()) {
-        root = std::ranges::find_if(roots_, [&](auto* r) { return isChild(r->Name, promoted); });
+      if (root == roots_.end() && !pending.empty()) {
+        root = std::ranges::find_if(roots_, [&](auto* r) { return isChild(r->Name, pending); });
       }
       if (root == roots_.end()) root = roots_.insert(root, &d);
       groups_[*root].push_back(&d);
@@ -187,7 +184,6 @@ class PlainModel {
   }
 
   DatasetList all_;
-  DatasetList users_;
   DatasetList roots_;
   std::map<const zfs::Dataset*, DatasetList> groups_;
   std::map<std::string, std::set<std::string>> machines_;  ///< With the IDs of all their states.
