@@ -52,14 +52,16 @@ std::optional<std::string> finalOrigin(const DatasetList& among, const zfs::Data
   return "";
 }
 
-/// What a snapshot x/y/z@s that a cut commit has yet to move will be called: w/y/z@s where w/y/z is
-/// a clone of x/y/z and x of w, or else w/z@s where w/z is a clone of x/y/z and x/y of w.
+/// What a snapshot x/y/z@s that a cut commit has yet to move will be called: w/y/z@s where w/y/z
+/// is a clone of x/y/z and x a clone of w, or else w/z@s where w/z is a clone of x/y/z and x/y one
+/// of w.
 std::string pendingName(const DatasetList& among, const zfs::Dataset& d) {
+  if (!d.IsSnapshot) return "";
   const std::string dataset(datasetPart(d.Name));
   std::string name;
   std::size_t nearest = 0;
   for (const auto* above : among) {
-    if (!d.IsSnapshot || above->Origin.empty() || !isChild(above->Name, dataset)) continue;
+    if (above->Origin.empty() || !isChild(above->Name, dataset)) continue;
     const std::string clone =
         std::string(datasetPart(above->Origin)) + dataset.substr(above->Name.size());
     for (const auto* c : among) {
