@@ -74,9 +74,11 @@ Model buildModel(const Context& ctx, std::vector<zfs::DatasetRef> records, std::
   model.cmdline = std::move(cmdline);
   model.records = std::move(records);
 
-  const Leftovers leftovers = populate(ctx, inDatasetOrder(model.records), model);
-  linkUsers(ctx, leftovers.users, model);
-  attachBootDatasets(leftovers.boot, model);
+  const DatasetList datasets = inDatasetOrder(model.records);
+  const Origins origins(datasets);
+  const Leftovers leftovers = populate(ctx, datasets, origins, model);
+  linkUsers(ctx, leftovers.users, origins, model);
+  attachBootDatasets(leftovers.boot, origins, model);
   model.allSystemDatasets = systemDatasetsOf(model, leftovers.boot);
   for (auto& [id, machine] : model.all) machine.PersistentDatasets = model.allPersistentDatasets;
   findFromRoot(bootParametersFromCmdline(model.cmdline).root, model);

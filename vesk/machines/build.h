@@ -2,6 +2,7 @@
 
 #include "vesk/base/context.h"
 #include "vesk/machines/model.h"
+#include "vesk/machines/origins.h"
 
 /// The stages of buildModel. Every list of datasets here has parents before their children.
 namespace vesk::machines {
@@ -31,12 +32,14 @@ struct Leftovers {
 bool isBootDataset(const zfs::Dataset& dataset);
 
 /// Makes the machines and their history, and the lists of persistent and unmanaged datasets.
-Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model);
+/// `origins` are those of all the datasets, as are the ones that the later stages take.
+Leftovers populate(const Context& ctx, const DatasetList& datasets, const Origins& origins,
+                   Model& model);
 
 /// Makes the user states and links them to the system states.
-void linkUsers(const Context& ctx, const DatasetList& users, Model& model);
+void linkUsers(const Context& ctx, const DatasetList& users, const Origins& origins, Model& model);
 
 /// Gives each system state its boot datasets.
-void attachBootDatasets(const DatasetList& boot, Model& model);
+void attachBootDatasets(const DatasetList& boot, const Origins& origins, Model& model);
 
 }  // namespace vesk::machines

@@ -10,13 +10,15 @@ namespace {
 /// rpool/ROOT/os@s1 are bpool/BOOT/os@s1 and its children.
 class BootDatasets {
  public:
-  explicit BootDatasets(const DatasetList& boot) : boot_(boot) {
+  BootDatasets(const DatasetList& boot, const Origins& origins) : boot_(boot) {
     for (std::size_t position = 0; position < boot.size(); ++position) {
       const std::string& name = boot[position]->Name;
       by_base_name_[baseName(name)].push_back(position);
       if (boot[position]->IsSnapshot) by_snapshot_name_[snapshotPart(name)].push_back(position);
-      forEachParent(name,
-                    [&](const std::string& parent) { children_[parent].push_back(position); });
+      const auto add = [&](const std::string& parent) { children_[parent].push_back(position); };
+      forEachParent(name, add);
+      // The snapshot of a child that a cut commit has yet to promote belongs with its parent's.
+      forEachParent(origins.pendingName(*boot[position]), add);
     }
   }
 
@@ -74,8 +76,8 @@ class BootDatasets {
 
 }  // namespace
 
-void attachBootDatasets(const DatasetList& boot, Model& model) {
-  BootDatasets datasets(boot);
+void attachBootDatasets(const DatasetList& boot, const Origins& origins, Model& model) {
+  BootDatasets datasets(boot, origins);
   forEachSystemState(
       model, [&](const Machine& machine, State& state) { datasets.attachOwn(machine, state); });
   forEachSystemState(model, [&](const Machine& machine, State& state) {

@@ -24,7 +24,7 @@ class SystemStates {
   /// Joins the dataset to a state that it lies below, or makes it a history state of the machine
   /// named `origin`. False if it can be neither.
   bool populateSystemAndHistory(const zfs::Dataset& dataset, std::string_view origin = {}) {
-    const Place* parent = findParent(dataset);
+    const Place* parent = findParent(dataset.Name);
     const auto machine = model_.all.find(origin);
     if (machine != model_.all.end() && (!parent || Rank(origin, true, "") < parent->rank)) {
       auto& history = machine->second.History;
@@ -32,6 +32,13 @@ class SystemStates {
       states_.emplace(state.ID, place(machine->second, state));
       return true;
     }
+    if (parent) parent->group->push_back(&dataset);
+    return parent != nullptr;
+  }
+
+  /// Joins the dataset to a state that it will lie below under that name.
+  bool joinAs(const zfs::Dataset& dataset, std::string_view name) {
+    const Place* parent = findParent(name);
     if (parent) parent->group->push_back(&dataset);
     return parent != nullptr;
   }
@@ -50,9 +57,9 @@ class SystemStates {
     return {{machine.ID, &state != &machine, state.ID}, &state.Datasets.at(state.ID)};
   }
 
-  const Place* findParent(const zfs::Dataset& dataset) const {
+  const Place* findParent(std::string_view child) const {
     const Place* best = nullptr;
-    forEachParent(dataset.Name, [&](std::string_view name) {
+    forEachParent(child, [&](std::string_view name) {
       const auto found = states_.find(name);
       if (found != states_.end() && (!best || found->second.rank < best->rank)) {
         best = &found->second;
@@ -71,7 +78,8 @@ bool isBootDataset(const zfs::Dataset& dataset) {
   return dataset.Mountpoint.starts_with("/boot") && ToLower(dataset.Name).contains("/boot/");
 }
 
-Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model) {
+Leftovers populate(const Context& ctx, const DatasetList& datasets, const Origins& origins,
+                   Model& model) {
   Leftovers leftovers;
   const auto set_aside = [&](const zfs::Dataset* dataset) {
     if (isBootDataset(*dataset)) {
@@ -93,7 +101,6 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
   SystemStates states(model);
   std::vector<std::pair<const zfs::Dataset*, std::string_view>> history;
   DatasetList others;
-  const Origins origins(datasets);
   forEachDataset(datasets, [&](const zfs::Dataset* dataset) {
     const bool can_be_root = dataset->Mountpoint == "/" && dataset->CanMount != "off";
     const auto origin = can_be_root ? origins.resolveOrigin(ctx, *dataset) : std::nullopt;
@@ -109,7 +116,10 @@ Leftovers populate(const Context& ctx, const DatasetList& datasets, Model& model
     if (!states.populateSystemAndHistory(*dataset, origin)) set_aside(dataset);
   }
   forEachDataset(others, [&](const zfs::Dataset* dataset) {
-    if (!states.populateSystemAndHistory(*dataset)) set_aside(dataset);
+    if (states.populateSystemAndHistory(*dataset)) return;
+    // A commit that was cut short left it behind on a dataset that it has yet to promote.
+    const std::string pending = origins.pendingName(*dataset);
+    if (pending.empty() || !states.joinAs(*dataset, pending)) set_aside(dataset);
   });
   return leftovers;
 }

@@ -24,7 +24,8 @@ using UserRoots = std::map<std::string_view, UserRoot>;
 
 /// A snapshot that a cut save left without its properties is no state, nor is what lies below it:
 /// those go to `unfinished`.
-UserRoots getRootDatasets(const Context& ctx, const DatasetList& users, DatasetList& unfinished) {
+UserRoots getRootDatasets(const Context& ctx, const DatasetList& users, const Origins& all,
+                          DatasetList& unfinished) {
   UserRoots roots;
   DatasetList datasets;
   std::unordered_map<std::string_view, UserRoot*> by_name(users.size());
@@ -32,9 +33,12 @@ UserRoots getRootDatasets(const Context& ctx, const DatasetList& users, DatasetL
   forEachDataset(users, [&](const zfs::Dataset* dataset) {
     if (dataset->CanMount == "off") return;
     UserRoot* above = nullptr;
-    forEachParent(dataset->Name, [&](std::string_view name) {
+    const auto find = [&](std::string_view name) {
       if (const auto found = by_name.find(name); found != by_name.end()) above = found->second;
-    });
+    };
+    forEachParent(dataset->Name, find);
+    // The snapshot of a child that a cut commit has yet to promote belongs with its parent's.
+    if (!above) forEachParent(all.pendingName(*dataset), find);
     if (above && !above->dataset) {
       unfinished.push_back(dataset);
     } else if (above) {
@@ -77,8 +81,10 @@ bool givesWayTo(const zfs::Dataset& home, const zfs::Dataset& other) {
 
 class UserLinker {
  public:
-  UserLinker(const Context& ctx, const DatasetList& users, Model& model)
-      : ctx_(ctx), model_(model), roots_(getRootDatasets(ctx, users, model.unmanagedDatasets)) {
+  UserLinker(const Context& ctx, const DatasetList& users, const Origins& origins, Model& model)
+      : ctx_(ctx),
+        model_(model),
+        roots_(getRootDatasets(ctx, users, origins, model.unmanagedDatasets)) {
     forEachSystemState(model, [&](Machine& machine, State& state) {
       by_id_.emplace(state.ID, System{&machine, &state});
       if (state.isSnapshot())
@@ -182,8 +188,8 @@ class UserLinker {
 
 }  // namespace
 
-void linkUsers(const Context& ctx, const DatasetList& users, Model& model) {
-  UserLinker(ctx, users, model).run();
+void linkUsers(const Context& ctx, const DatasetList& users, const Origins& origins, Model& model) {
+  UserLinker(ctx, users, origins, model).run();
 }
 
 }  // namespace vesk::machines

@@ -10,6 +10,7 @@ namespace vesk::machines {
 class Mounter {
  public:
   virtual ~Mounter() = default;
+  /// Makes the directory first if it is missing, as ZFS does.
   virtual Result<> Mount(const std::string& dataset, const std::string& directory) = 0;
   virtual Result<> Unmount(const std::string& directory) = 0;
 };

@@ -1,5 +1,7 @@
 #include "vesk/machines/origins.h"
 
+#include <algorithm>
+
 #include "vesk/log/log.h"
 #include "vesk/machines/names.h"
 
@@ -7,7 +9,9 @@ namespace vesk::machines {
 
 Origins::Origins(const DatasetList& datasets) {
   for (const auto* dataset : datasets) {
-    if (!dataset->IsSnapshot) filesystems_.emplace(dataset->Name, dataset);
+    if (dataset->IsSnapshot) continue;
+    filesystems_.emplace(dataset->Name, dataset);
+    if (!dataset->Origin.empty()) clones_[datasetPart(dataset->Origin)].push_back(dataset->Name);
   }
 }
 
@@ -25,6 +29,24 @@ std::optional<std::string_view> Origins::resolveOrigin(const Context& ctx,
   }
   log::Warningf(ctx, "Didn't find origin %q for %q matching any dataset", origin, dataset.Name);
   return std::nullopt;
+}
+
+std::string Origins::pendingName(const zfs::Dataset& snapshot) const {
+  if (!snapshot.IsSnapshot || clones_.empty()) return {};
+  const auto name = datasetPart(snapshot.Name);
+  const auto clones = clones_.find(name);
+  if (clones == clones_.end()) return {};
+  for (auto slash = name.rfind('/'); slash != std::string_view::npos && slash > 0;
+       slash = name.rfind('/', slash - 1)) {
+    const auto above = filesystems_.find(name.substr(0, slash));
+    if (above == filesystems_.end() || above->second->Origin.empty()) continue;
+    const std::string clone =
+        std::string(datasetPart(above->second->Origin)).append(name.substr(slash));
+    if (std::ranges::find(clones->second, clone) != clones->second.end()) {
+      return clone + "@" + std::string(snapshotPart(snapshot.Name));
+    }
+  }
+  return {};
 }
 
 }  // namespace vesk::machines

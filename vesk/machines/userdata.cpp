@@ -49,11 +49,9 @@ Result<std::string> userDataParent(zfs::Transaction& transaction, const zfs::Zfs
   return parent;
 }
 
-void mountHome(const Context& ctx, Mounter& mounter, const std::string& dataset,
-               const std::string& home) {
-  if (const auto mounted = mounter.Mount(dataset, home); !mounted) {
-    log::Warningf(ctx, "Couldn't mount %s: %v", home, mounted.error());
-  }
+/// A home that is not mounted is no home, so its caller fails: the same command again mounts it.
+Result<> mountHome(Mounter& mounter, const std::string& dataset, const std::string& home) {
+  return Wrap(mounter.Mount(dataset, home), "Couldn't mount %s: %v", home);
 }
 
 }  // namespace
@@ -86,8 +84,9 @@ Result<> Machines::CreateUserData(const Context& ctx, const std::string& user,
         {{zfs::kBootfsDatasetsProp, machine.ID}, {zfs::kLastUsedProp, currentStamp()}});
   }));
   // Only now: a mounted dataset could not have been destroyed by an undo.
-  mountHome(ctx, *mounter_, name, home);
-  return Refresh(ctx);
+  const auto mounted = mountHome(*mounter_, name, home);
+  VESK_TRY(Refresh(ctx));
+  return mounted;
 }
 
 Result<> Machines::ChangeHomeOnUserData(const Context& ctx, const std::string& home,
@@ -128,15 +127,16 @@ Result<> Machines::moveHome(const Context& ctx, const zfs::Dataset& dataset,
       log::Warningf(ctx, "Couldn't restore permission on new home directory %s: %v", new_home,
                     SystemError(errno));
     }
-    mountHome(ctx, *mounter_, dataset.Name, new_home);
   }
-  // ZFS remounts only what was mounted, and an earlier attempt may have ended before the mount.
+  // ZFS remounts only what was mounted, and an earlier attempt may have ended before the mount,
+  // or before ZFS made the directory.
   z_.RefreshMounted();
-  if (!dataset.Mounted) mountHome(ctx, *mounter_, dataset.Name, new_home);
-  if (!old_home.empty() && rmdir(old_home.c_str()) != 0) {
+  const auto mounted = dataset.Mounted ? Result<>() : mountHome(*mounter_, dataset.Name, new_home);
+  if (mounted && !old_home.empty() && rmdir(old_home.c_str()) != 0) {
     log::Warningf(ctx, "couldn't cleanup %s directory: %v", old_home, SystemError(errno));
   }
-  return Refresh(ctx);
+  VESK_TRY(Refresh(ctx));
+  return mounted;
 }
 
 }  // namespace vesk::machines

@@ -9,7 +9,9 @@ system, which is untouched, and the client of the killed call said that the daem
 
 import json
 import os
+import re
 import shlex
+import shutil
 import signal
 import subprocess
 import time
@@ -20,6 +22,7 @@ import pytest
 from harness import HOMES, SYSTEM, daemon_pid, install, sim, snapshots
 from rig import run
 
+HOME_DIRECTORIES = set(os.listdir("/home"))
 WRITES = ["set", "create", "snapshot", "clone", "promote", "destroy", "mount", "unmount"]
 KILLED = "The daemon ended before it answered, and the request may have been carried out in part: "
 
@@ -90,9 +93,12 @@ class Machine:
     may_detach: list  # Of (user, state name): the links to system states that may go.
     reshapes: bool = False  # Whether the operation gives states new datasets or names.
     moves: dict = field(default_factory=dict)  # Of a user whose home moves, the new directory.
+    renames: bool = False  # Whether the operation promotes, and so renames, states' datasets.
 
     @classmethod
-    def now(cls, may_detach=(), reshapes=False, moves=None, leaving=(), more_homes=None):
+    def now(
+        cls, may_detach=(), reshapes=False, moves=None, leaving=(), more_homes=None, renames=False
+    ):
         """The running system is what is mounted, which a boot from a snapshot has made a clone."""
         model, now = dump(), pools()
         running = {
@@ -105,7 +111,7 @@ class Machine:
             for user, home in {**HOMES, **(more_homes or {})}.items()
             if user not in leaving and "mounted" in now[home]
         }
-        return cls(model, running, homes, list(may_detach), reshapes, dict(moves or {}))
+        return cls(model, running, homes, list(may_detach), reshapes, dict(moves or {}), renames)
 
     @property
     def root(self):
@@ -135,6 +141,26 @@ def of_home(user, datasets):
     return {name for name in datasets if user_of(name) == user}
 
 
+def shape(names):
+    """The names without the identifier that ends a system's or a home's, which differs between a
+    clone and what it was cloned from: a promotion leaves a state's datasets in the same shape."""
+    def general(name):
+        dataset, at, snapshot = name.partition("@")
+        return re.sub(r"_[0-9a-z]{6}(?=/|$)", "_*", dataset) + at + snapshot
+
+    return {general(name) for name in names}
+
+
+def assert_same_shapes(before, model):
+    """Every state listed has the shape of one that was there before. The running system is left
+    to the row's check: the operation completes it, and links homes to it one at a time."""
+    running = booted_root(pools())
+    for states in [system_states, user_states]:
+        shapes = [shape(datasets) for datasets in states(before.model).values()]
+        for id, datasets in states(model).items():
+            assert id == running or shape(datasets) in shapes, f"state {id}: {sorted(datasets)}"
+
+
 def assert_whole_states(before):
     """Every state listed is one that was there before, as it was, or a new one with all its parts.
 
@@ -144,6 +170,8 @@ def assert_whole_states(before):
     """
     model, now = dump(), pools()
     names = set(now)
+    if before.renames:
+        assert_same_shapes(before, model)
     old_systems, old_users = system_states(before.model), user_states(before.model)
     if before.reshapes:
         # What such a state must hold once finished is the row's check.
@@ -225,15 +253,21 @@ class Operation:
     recoveries: list = field(default_factory=lambda: [retry])
     may_detach: list = field(default_factory=list)  # As in Machine.
     reshapes: bool = False  # As in Machine.
+    renames: bool = False  # As in Machine.
     moves: dict = field(default_factory=dict)  # As in Machine.
     leaving: list = field(default_factory=list)  # Users whose homes need not mount afterwards.
     homes: dict = field(default_factory=dict)  # Of each user whom the setup adds, the home.
 
     def prepare(self):
         install(self.states)
+        # Directories that an earlier run made could hide that the command does not make them.
+        for name in set(os.listdir("/home")) - HOME_DIRECTORIES:
+            shutil.rmtree(f"/home/{name}")
         for step in self.setup:
             step() if callable(step) else succeeds(step)
-        return Machine.now(self.may_detach, self.reshapes, self.moves, self.leaving, self.homes)
+        return Machine.now(
+            self.may_detach, self.reshapes, self.moves, self.leaving, self.homes, self.renames
+        )
 
     def count_writes(self):
         before = self.prepare()
@@ -539,6 +573,7 @@ OPERATIONS = {
             states=1,
             setup=[*booting(revert), *(["boot prepare"] * (command == "commit"))],
             reshapes=True,
+            renames=True,
             check=boots_whole(revert, commit=command == "prepare"),
         )
         for command in ["prepare", "commit"]
@@ -553,7 +588,6 @@ OPERATIONS = {
     "update the last use": Operation("boot update-lastused", check=stamped_alike),
     "create a home": Operation(
         "userdata create carol /home/carol",
-        setup=[lambda: os.makedirs("/home/carol", exist_ok=True)],
         reshapes=True,
         check=has_home("carol", "/home/carol"),
     ),

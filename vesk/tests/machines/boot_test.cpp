@@ -1,3 +1,6 @@
+#include <map>
+
+#include "vesk/machines/names.h"
 #include "vesk/tests/machines/running_system.h"
 
 namespace vesk::machines {
@@ -134,6 +137,39 @@ TEST_F(Boot, PreparationAndCommitAreAllOrNothing) {
   powerOn(kA + "@s1", kRevert, "os_b");
   expectAllOrNothing(Request::kSet, [&](const Context& c) { return machines->EnsureBoot(c); });
   expectAllOrNothing(Request::kPromote, [&](const Context& c) { return machines->Commit(c); });
+}
+
+TEST_F(Boot, ListsEachStateWholeWhileACommitHasPromotedSomeDatasetsAndNotOthers) {
+  sim.create("bpool/BOOT/os_a/grub");
+  sim.create(alice + "/docs");
+  must(machines->Refresh(ctx));
+  save("s0");
+  save("s1");
+  powerOn(kA + "@s1", kRevert, "os_b");
+  must(machines->EnsureBoot(ctx));
+  const std::string clone = model().booted->Users.at("alice")->ID;
+  const auto sizes = [&] {
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& [id, state] : model().current->History) sizes[id] = state.getDatasets().size();
+    for (const auto& [key, state] : model().current->AllUsersStates.at("alice")) {
+      if (state->isSnapshot()) sizes[std::string(snapshotPart(key))] = state->getDatasets().size();
+    }
+    return sizes;
+  };
+  const std::map<std::string, std::size_t> whole = {
+      {kA, 5}, {kB + "@s0", 5}, {kB + "@s1", 5}, {"s0", 2}, {"s1", 2}};
+
+  // As a commit that was cut short leaves them: each promotion moves the snapshots of one dataset.
+  for (const auto& name : {kB, std::string("bpool/BOOT/os_b"), clone}) sim.promote(name);
+  const Names datasets = sim.list();
+  must(machines->Refresh(ctx));
+  EXPECT_EQ(sizes(), whole);
+  must(machines->GC(ctx, false));
+  EXPECT_EQ(sim.list(), datasets);
+
+  must(machines->Commit(ctx));
+  EXPECT_EQ(sizes(), whole);
+  for (const auto* dataset : model().booted->getDatasets()) EXPECT_EQ(dataset->Origin, "");
 }
 
 TEST_F(Boot, StampsTheCurrentStateAndItsHomes) {

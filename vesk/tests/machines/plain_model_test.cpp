@@ -52,6 +52,29 @@ std::optional<std::string> finalOrigin(const DatasetList& among, const zfs::Data
   return "";
 }
 
+/// What a snapshot x/y/z@s that a cut commit has yet to move will be called: w/y/z@s where w/y/z
+/// is a clone of x/y/z and x a clone of w, or else w/z@s where w/z is a clone of x/y/z and x/y one
+/// of w.
+std::string pendingName(const DatasetList& among, const zfs::Dataset& d) {
+  if (!d.IsSnapshot) return "";
+  const std::string dataset(datasetPart(d.Name));
+  std::string name;
+  std::size_t nearest = 0;
+  for (const auto* above : among) {
+    if (above->Origin.empty() || !isChild(above->Name, dataset)) continue;
+    const std::string clone =
+        std::string(datasetPart(above->Origin)) + dataset.substr(above->Name.size());
+    for (const auto* c : among) {
+      if (!c->IsSnapshot && c->Name == clone && datasetPart(c->Origin) == dataset &&
+          above->Name.size() > nearest) {
+        name = clone + "@" + std::string(snapshotPart(d.Name));
+        nearest = above->Name.size();
+      }
+    }
+  }
+  return name;
+}
+
 bool isTaggedFor(const std::string& id, const zfs::Dataset& dataset) {
   return ("," + dataset.BootfsDatasets + ",").contains("," + id + ",") ||
          dataset.BootfsDatasets.starts_with(id + "/");
@@ -100,12 +123,26 @@ class PlainModel {
     return false;
   }
 
+  bool placeBelow(const zfs::Dataset& d, const std::string& name) {
+    for (const auto& [machine, states] : machines_) {
+      for (const auto& state : states) {
+        if (isChild(state, name)) return facts.insert(fact(machine, state, d.Name)).second;
+      }
+    }
+    return false;
+  }
+
   void place(const zfs::Dataset& d) {
     if (placeInSystem(d)) return;
+    const std::string pending = pendingName(all_, d);
+    if (!systemOrigin(d) && !pending.empty() && placeBelow(d, pending)) return;
     if (!isUserDataset(d.Name)) {
       facts.insert((d.CanMount == "on" && !d.IsSnapshot ? "persistent " : "unmanaged ") + d.Name);
     } else if (d.CanMount != "off") {
       auto root = std::ranges::find_if(roots_, [&](auto* r) { return isChild(r->Name, d.Name); });
+      if (root == roots_.end() && !pending.empty()) {
+        root = std::ranges::find_if(roots_, [&](auto* r) { return isChild(r->Name, pending); });
+      }
       if (root == roots_.end()) root = roots_.insert(root, &d);
       groups_[*root].push_back(&d);
     }

@@ -35,8 +35,28 @@ TEST_F(Homes, AreMadeTaggedAndMounted) {
   EXPECT_TRUE(mounted(alice));
 
   must(machines->CreateUserData(ctx, "bob", "/no/such/directory"));
-  EXPECT_THAT(requester.received, HasSubstr("Couldn't mount /no/such/directory: "));
-  EXPECT_EQ(tags(homeOf("bob")), kA);
+  EXPECT_TRUE(mounted(homeOf("bob")));
+}
+
+TEST_F(Homes, ThatDoNotMountFailTheCallUntilTheyDo) {
+  sim.fail({.kind = zfs_sim::Request::kMount});
+  EXPECT_THAT(outcome(machines->CreateUserData(ctx, "bob", "/home/bob")),
+              StartsWith("Couldn't mount /home/bob: "));
+  const std::string bob = homeOf("bob");
+  EXPECT_EQ(tags(bob), kA);
+  EXPECT_FALSE(mounted(bob));
+  must(machines->CreateUserData(ctx, "bob", "/home/bob"));
+  EXPECT_TRUE(mounted(bob));
+
+  // Here ZFS mounts it at its new place first, and then the move mounts it again.
+  ASSERT_EQ(chown("/home/bob", 1001, 1001), 0);
+  sim.fail({.nth = 2, .kind = zfs_sim::Request::kMount});
+  EXPECT_THAT(outcome(machines->ChangeHomeOnUserData(ctx, "/home/bob", "/home/robert")),
+              StartsWith("Couldn't mount /home/robert: "));
+  EXPECT_FALSE(mounted(bob));
+  must(machines->ChangeHomeOnUserData(ctx, "/home/bob", "/home/robert"));
+  EXPECT_TRUE(mounted(bob));
+  EXPECT_EQ(sim.get(bob, "mountpoint").value, "/home/robert");
 }
 
 TEST_F(Homes, GoWhereOthersAreOrWhereThereIsAPlaceForThem) {
