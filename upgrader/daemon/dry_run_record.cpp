@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "upgrader/common/error.h"
 #include "upgrader/common/owned.h"
 #include "upgrader/daemon/files/staged_file.h"
+#include "upgrader/daemon/files/state_folder.h"
 #include "upgrader/daemon/files/whole_file.h"
 #include "upgrader/daemon/flatpak/installation.h"
 #include "upgrader/daemon/text.h"
@@ -18,12 +20,11 @@
 namespace upgrader::daemon::dry_run {
 namespace {
 
-constexpr const char* kFolder = "/var/lib/tirel-os-upgrader";
 constexpr const char* kName = "dry-run";
 /// Far more than any instructions make, and little enough to read at every start.
 constexpr off_t kMaxSize = 1 << 20;
 
-std::string record_path() { return std::string(kFolder) + "/" + kName; }
+std::string record_path() { return std::string(files::kStateFolder) + "/" + kName; }
 
 std::string escape(const std::string& text) {
   return common::take_string(g_strescape(text.c_str(), nullptr));
@@ -74,12 +75,12 @@ void remove_remotes(const std::vector<std::string>& names, const ErrorHandler& o
   }
 }
 
-/// The record's text, read through no link and only as far as it may reach.
-std::string read_record() {
-  const auto folder = files::Descriptor::open_directory(kFolder);
-  const auto file = folder.open_entry(kName, O_RDONLY | O_NONBLOCK);
-  const auto status = file.status();
-  if (!S_ISREG(status.st_mode) || status.st_size > kMaxSize) {
+/// The record's text, read through no link and only as far as it may reach. None without one.
+std::optional<std::string> read_record() {
+  const auto folder = files::open_state_folder(/*make=*/false);
+  if (!folder) return std::nullopt;
+  const auto file = folder->open_entry(kName, O_RDONLY | O_NONBLOCK);
+  if (!files::is_own_state_file(file) || file.status().st_size > kMaxSize) {
     throw common::io_error(G_IO_ERROR_INVALID_DATA, "Not a record of a dry run: " + file.path());
   }
   std::string text;
@@ -120,7 +121,7 @@ void Record::undo(const ErrorHandler& on_error) const {
 }
 
 Record Record::left_over() {
-  std::string text;
+  std::optional<std::string> text;
   try {
     text = read_record();
   } catch (const Glib::Error& error) {
@@ -128,7 +129,8 @@ Record Record::left_over() {
     throw;
   }
   Record record;
-  for (const auto& line : split_lines(text)) {
+  if (!text) return record;
+  for (const auto& line : split_lines(*text)) {
     const auto tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const auto kind = line.substr(0, tab);
@@ -146,11 +148,11 @@ void Record::write() const {
                                     std::pair{"remote", &remotes_}}) {
     for (const auto& item : *items) text += std::string(kind) + "\t" + escape(item) + "\n";
   }
-  files::create_parent_directories(record_path());
-  const auto folder = files::Descriptor::open_directory(kFolder);
+  const auto folder = files::open_state_folder(/*make=*/true);
   // Replaces a link in its place instead of writing through it.
-  files::StagedFile staged(folder, kName, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+  files::StagedFile staged(*folder, kName, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
   staged.file().write(text);
+  staged.file().set_mode(S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
   staged.commit();
 }
 

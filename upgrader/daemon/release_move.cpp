@@ -11,6 +11,7 @@
 #include "upgrader/common/log.h"
 #include "upgrader/daemon/files/descriptor.h"
 #include "upgrader/daemon/files/staged_file.h"
+#include "upgrader/daemon/files/state_folder.h"
 #include "upgrader/daemon/text.h"
 
 namespace upgrader::daemon::release_move {
@@ -18,11 +19,8 @@ namespace {
 
 using files::Descriptor;
 
-constexpr const char* kParent = "/var/lib";
-constexpr const char* kFolderName = "tirel-os-upgrader";
 constexpr const char* kNoteName = "release-move";
 constexpr const char* kNotePath = "/var/lib/tirel-os-upgrader/release-move";
-constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kNoteMode = 0644;
 /// Far more than the packages of any release: a note of this size is no note of ours.
 constexpr std::size_t kMaxSize = 1 << 20;
@@ -84,20 +82,6 @@ std::string text_of(const Note& note) {
   return text;
 }
 
-/// The folder, never a link in its place. None when it is missing and not to be made.
-std::optional<Descriptor> open_folder(bool make) {
-  const auto parent = Descriptor::open_directory(kParent);
-  if (make && mkdirat(parent.fd(), kFolderName, kFolderMode) != 0 && errno != EEXIST) {
-    throw files::errno_error("creating directory", parent.path_of(kFolderName));
-  }
-  try {
-    return parent.open_entry(kFolderName, O_RDONLY | O_DIRECTORY);
-  } catch (const Glib::Error& error) {
-    if (!make && error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) return std::nullopt;
-    throw;
-  }
-}
-
 std::string read_bounded(const Descriptor& file) {
   std::string text;
   for (auto piece = file.read(); !piece.empty(); piece = file.read()) {
@@ -137,7 +121,7 @@ bool is_codename(std::string_view text) {
 }
 
 std::optional<Note> read() {
-  const auto folder = open_folder(/*make=*/false);
+  const auto folder = files::open_state_folder(/*make=*/false);
   if (!folder) return std::nullopt;
   std::optional<Descriptor> file;
   try {
@@ -151,9 +135,7 @@ std::optional<Note> read() {
   }
   const auto status = file->status();
   if (!S_ISREG(status.st_mode)) throw senseless("it is no regular file");
-  if (status.st_uid != geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    throw senseless("another user may have written it");
-  }
+  if (!files::is_own_state_file(*file)) throw senseless("another user may have written it");
   return parse(read_bounded(*file));
 }
 
@@ -167,9 +149,7 @@ void write(const Note& note) {
     throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT,
                            "The release move cannot be noted: it removes too many packages");
   }
-  const auto folder = open_folder(/*make=*/true);
-  // Whatever the file-creation mask: a user who could write here could choose what root removes.
-  folder->set_mode(kFolderMode);
+  const auto folder = files::open_state_folder(/*make=*/true);
   files::StagedFile staged(*folder, kNoteName, kNoteMode);
   staged.file().write(text);
   staged.file().set_mode(kNoteMode);
@@ -178,7 +158,7 @@ void write(const Note& note) {
 
 void finish() {
   try {
-    const auto folder = open_folder(/*make=*/false);
+    const auto folder = files::open_state_folder(/*make=*/false);
     if (folder && unlinkat(folder->fd(), kNoteName, 0) != 0 && errno != ENOENT) {
       throw files::errno_error("removing", kNotePath);
     }

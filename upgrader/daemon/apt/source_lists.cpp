@@ -56,20 +56,35 @@ struct Rewrite {
   void process_file(const std::string& path, std::vector<std::string>& removed) const {
     std::string content;
     bool changed = false;
+    bool names_origin = false;
+    bool names_later_release = false;
     for (const auto& text : split_lines(files::read_file(path))) {
       SourceLine line(text);
-      for (const auto& codename : from) changed |= line.change_distribution(codename, to);
+      for (const auto& codename : from) {
+        const bool moved = line.change_distribution(codename, to);
+        (codename == origin ? names_origin : names_later_release) |= moved;
+        changed |= moved;
+      }
       if (path != kMainList && !line.is_whitelisted() && line.disable()) {
         removed.push_back(record_of(line));
         changed = true;
       }
       content += line.line() + "\n";
     }
-    if (changed && backup_suffix) files::replace_file(path, content, *backup_suffix);
+    if (!changed || !backup_suffix) return;
+    // A list that names only a release that an unfinished move took it to was rewritten or made by
+    // that move: the backup that the move made holds the list as it was before, if it was there.
+    if (names_later_release && !names_origin) {
+      files::create_file(path, content);
+    } else {
+      files::replace_file(path, content, *backup_suffix);
+    }
   }
 
   /// The longest first, so that none is taken for a part of another.
   std::vector<std::string> from;
+  /// The release that the move began from; the others of `from` are those it went on to.
+  std::string origin;
   std::string to;
   std::optional<std::string> backup_suffix;  ///< None for a dry run.
 };
@@ -88,7 +103,8 @@ std::vector<std::string> process_repos(const std::vector<std::string>& from_code
   std::ranges::sort(from, [](const std::string& one, const std::string& other) {
     return std::pair(one.size(), other) > std::pair(other.size(), one);
   });
-  return Rewrite{std::move(from), to_codename, or_default(backup_suffix)}.process_files();
+  const auto origin = from_codenames.empty() ? std::string() : from_codenames.front();
+  return Rewrite{std::move(from), origin, to_codename, or_default(backup_suffix)}.process_files();
 }
 
 bool has_source(const std::string& list_name, const SourceLine& line) {
@@ -108,7 +124,7 @@ bool has_source(const std::string& list_name, const SourceLine& line) {
 
 std::vector<std::string> simulate_process_repos(const std::string& from_codename,
                                                 const std::string& to_codename) {
-  return Rewrite{{from_codename}, to_codename, std::nullopt}.process_files();
+  return Rewrite{{from_codename}, from_codename, to_codename, std::nullopt}.process_files();
 }
 
 void restore_repos(const std::string& backup_suffix) {

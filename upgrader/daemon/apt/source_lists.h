@@ -11,8 +11,11 @@ class SourceLine;
 /// name, and, outside the main list, switches off the repositories that are not accepted. Returns
 /// those, each as "deb LOCATION DIST main,contrib".
 ///
-/// A list that changes is kept under its path, a dot and the suffix ("save" for an empty one). The
-/// first failure is thrown: the lists before it stay rewritten, and none is ever half written.
+/// The first of `from_codenames` is the release that the move began from, and the others are those
+/// that an unfinished move took the lists on to. A list that changes is kept under its path, a dot
+/// and the suffix ("save" for an empty one), unless it names only those others: the unfinished
+/// move made it, or made its backup from before. The first failure is thrown:
+/// the lists before it stay rewritten, and none is ever half written.
 std::vector<std::string> process_repos(const std::vector<std::string>& from_codenames,
                                        const std::string& to_codename,
                                        const std::string& backup_suffix);

@@ -131,6 +131,17 @@ TEST_F(Files, ADryRunTakesAwayWhatItMadeAndNothingElse) {
   fs::remove(records / "dry-run");
   put(records / "dry-run", std::string(2 << 20, '\n'));
   EXPECT_THROW(dry_run::Record::left_over(), Glib::Error);
+  fs::remove(records / "dry-run");
+
+  // Only root may write what decides what root removes, whatever the mask.
+  chmod(records.c_str(), 0777);
+  const auto mask = umask(0);
+  dry_run::Record().note_files({made[0]});
+  umask(mask);
+  EXPECT_EQ(describe(records), "0:0 755");
+  EXPECT_EQ(describe(records / "dry-run"), "0:0 644 file\t" + made[0] + "\n");
+  chmod((records / "dry-run").c_str(), 0666);
+  EXPECT_THROW(dry_run::Record::left_over(), Glib::Error);
 }
 
 TEST_F(Files, SourceListsAreRewrittenWithTheirOwnersAndRestoredExactly) {
@@ -171,6 +182,20 @@ TEST_F(Files, ListsMoveFromEveryReleaseThatTheyMayName) {
             "0:0 644 deb http://a/x wessel main\n# deb http://a/x wessel-updates main\n");
   EXPECT_EQ(describe("/etc/apt/sources.list.d/b.list"),
             "0:0 644 deb http://packages.tirel.example/apps wessel main\n");
+}
+
+TEST_F(Files, ListsThatAnUnfinishedMoveRewroteKeepTheBackupsFromBeforeIt) {
+  // The move from ulmar to vendal was cut short; one list names the earlier release still.
+  put("/etc/apt/sources.list", "deb http://a/x vendal main\n");
+  put("/etc/apt/sources.list.save", "deb http://a/x ulmar main\n");
+  put("/etc/apt/sources.list.d/b.list", "deb http://b/x ulmar main\n");
+  put("/etc/apt/sources.list.d/b.list.save", "from the last upgrade\n");
+  put("/etc/apt/sources.list.d/made-by-the-move.list", "deb http://c/x vendal main\n");
+  apt::process_repos({"ulmar", "vendal"}, "wessel", "");
+  EXPECT_FALSE(std::filesystem::exists("/etc/apt/sources.list.d/made-by-the-move.list.save"));
+  EXPECT_EQ(describe("/etc/apt/sources.list.save"), "0:0 644 deb http://a/x ulmar main\n");
+  EXPECT_EQ(describe("/etc/apt/sources.list.d/b.list.save"), "0:0 644 deb http://b/x ulmar main\n");
+  EXPECT_EQ(describe("/etc/apt/sources.list"), "0:0 644 deb http://a/x wessel main\n");
 }
 
 TEST_F(Files, WithoutItsDirectoryOrOnAFullDiskNoListChanges) {

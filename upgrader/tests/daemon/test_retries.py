@@ -72,12 +72,6 @@ def clean_third_upgrade():
     yield from clean_upgrade_to(THIRD_RELEASE)
 
 
-def without_backups(state):
-    """A second move keeps the lists of the first as their backups, where a clean one keeps 8's."""
-    *rest, lists = state
-    return *rest, {path: text for path, text in lists.items() if not path.endswith(".save")}
-
-
 def kill(client, method, call, nth, power_cut=False):
     """Starts the operation and kills the daemon while the package service holds its nth call."""
     skip = len(service_calls(call)) + nth - 1
@@ -264,9 +258,8 @@ def test_a_killed_run_tried_again_towards_the_release_after(
     daemon.check(INSTRUCTIONS)
     kill(daemon, "UpgradeRun", call, nth)
     assert last_log()[-1].endswith(f":{step}] Started")
-    assert without_backups(upgrade_again(daemon, THIRD_RELEASE)) == without_backups(
-        clean_third_upgrade
-    )
+    # The backups too: they keep the lists from before the first move, as a clean upgrade's do.
+    assert upgrade_again(daemon, THIRD_RELEASE) == clean_third_upgrade
     assert Path("/etc/apt/sources.list.d/tirel-apps.list").read_text().count("deb ") == 1
 
 
