@@ -74,11 +74,8 @@ struct Rewrite {
     if (!changed || !backup_suffix) return;
     // A list that names only a release that an unfinished move took it to was rewritten or made by
     // that move: the backup that the move made holds the list as it was before, if it was there.
-    if (names_later_release && !names_origin) {
-      files::create_file(path, content);
-    } else {
-      files::replace_file(path, content, *backup_suffix);
-    }
+    const bool moved_before = names_later_release && !names_origin;
+    files::replace_file(path, content, moved_before ? "" : *backup_suffix);
   }
 
   /// The longest first, so that none is taken for a part of another.

@@ -80,7 +80,8 @@ void create_file(const std::string& path, std::string_view content) {
 
 void replace_file(const std::string& path, std::string_view content,
                   const std::string& backup_suffix) {
-  rewrite(path, content, fs::path(path).filename().string() + "." + backup_suffix);
+  rewrite(path, content,
+          backup_suffix.empty() ? "" : fs::path(path).filename().string() + "." + backup_suffix);
 }
 
 }  // namespace upgrader::daemon::files

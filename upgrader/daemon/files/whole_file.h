@@ -21,8 +21,9 @@ void create_parent_directories(const std::string& path);
 /// that exists keeps its owner and mode, and a symbolic link to it stays a link.
 void create_file(const std::string& path, std::string_view content);
 
-/// Replaces an existing file in one step, with its owner and mode. What was there is kept under the
-/// path followed by a dot and the suffix. A failure leaves the file as it was.
+/// Replaces an existing file in one step, with its owner and mode, and a link in its place with a
+/// file. What was there is kept under the path followed by a dot and the suffix, unless the suffix
+/// is empty. A failure leaves the file as it was.
 void replace_file(const std::string& path, std::string_view content,
                   const std::string& backup_suffix);
 
