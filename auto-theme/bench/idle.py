@@ -34,7 +34,8 @@ def switches(pid):
     """The context switches of each thread of the process, by thread."""
     counts = {}
     for status in Path(f"/proc/{pid}/task").glob("*/status"):
-        with contextlib.suppress(FileNotFoundError):  # The thread has ended.
+        # A thread that has just ended gives ENOENT, or ESRCH while it is being reaped.
+        with contextlib.suppress(FileNotFoundError, ProcessLookupError):
             fields = dict(line.split(":", 1) for line in status.read_text().splitlines())
             counts[status.parent.name] = (int(fields["voluntary_ctxt_switches"]) +
                                           int(fields["nonvoluntary_ctxt_switches"]))

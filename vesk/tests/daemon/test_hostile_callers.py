@@ -133,7 +133,8 @@ def daemon_threads():
     """Its own, which have its name. gRPC's come and go as gRPC pleases."""
     names = []
     for task in Path(f"/proc/{daemon_pid()}/task").iterdir():
-        with contextlib.suppress(FileNotFoundError):  # It has just ended.
+        # A thread that has just ended gives ENOENT, or ESRCH while it is being reaped.
+        with contextlib.suppress(FileNotFoundError, ProcessLookupError):
             names.append((task / "comm").read_text())
     return names.count("veskd\n")
 
