@@ -26,6 +26,10 @@ std::string_view Section::bytes() const {
   return {static_cast<const char*>(data->d_buf), data->d_size};
 }
 
+Extent Section::extent() const {
+  return {header.sh_offset, header.sh_type == SHT_NOBITS ? 0 : header.sh_size};
+}
+
 Result<ElfFile> ElfFile::open(const std::string& path, Access access) {
   ElfFile file;
   file.path_ = path;
@@ -36,15 +40,14 @@ Result<ElfFile> ElfFile::open(const std::string& path, Access access) {
   file.elf_.reset(elf_begin(fileno(file.file_.get()), ELF_C_READ_MMAP, nullptr));
   if (!file.elf_) return failure("FAILED cannot create ELF descriptor: %s", elf_errmsg(-1));
 
+  if (auto read = file.read_headers(); !read) return std::unexpected(read.error());
   if (auto read = file.read_sections(); !read) return std::unexpected(read.error());
   return file;
 }
 
 Result<> ElfFile::read_sections() {
   size_t names = 0;
-  if (!gelf_getehdr(elf(), &header_) || elf_getshdrstrndx(elf(), &names) != 0) {
-    return failure("FAILED cannot get shdr str ndx");
-  }
+  if (elf_getshdrstrndx(elf(), &names) != 0) return failure("FAILED cannot get shdr str ndx");
   for (Elf_Scn* handle = nullptr; (handle = elf_nextscn(elf(), handle));) {
     Section section{.index = static_cast<int>(elf_ndxscn(handle))};
     if (!gelf_getshdr(handle, &section.header)) {

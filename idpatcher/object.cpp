@@ -40,6 +40,23 @@ bool is_plain(const Section& section) {
   return section.data->d_type == ELF_T_BYTE && section.bytes().size() == section.header.sh_size;
 }
 
+/// The identifiers are written over the section's bytes, so nothing else may lie there.
+Result<> check_alone(const ElfFile& file, const Section& ids) {
+  const Extent extent = ids.extent();
+  for (const Header& header : file.headers()) {
+    if (extent.overlaps(header.extent)) {
+      return failure("FAILED section(%d) %s overlaps the %s", ids.index, ids.name, header.name);
+    }
+  }
+  for (const Section& other : file.sections()) {
+    if (&other != &ids && extent.overlaps(other.extent())) {
+      return failure("FAILED section(%d) %s overlaps section(%d) %s", ids.index, ids.name,
+                     other.index, other.name);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<Object> elf_collect(const std::string& path) {
@@ -52,6 +69,9 @@ Result<Object> elf_collect(const std::string& path) {
   object.ids = object.file.find(".BTF_ids");
   if (object.ids && !is_plain(*object.ids)) {
     return failure("FAILED to get section(%d) data from %s", object.ids->index, path.c_str());
+  }
+  if (auto alone = object.ids ? check_alone(object.file, *object.ids) : Result<>{}; !alone) {
+    return std::unexpected(alone.error());
   }
 
   for (const Section& section : object.file.sections()) {

@@ -18,9 +18,10 @@ add_test(NAME passes COMMAND true)
 def dev(tmp_path):
     for name in "dev", "CMakePresets.json":
         shutil.copy(SOURCE_DIR / name, tmp_path)
+    shutil.copytree(SOURCE_DIR / "testing/sandbox", tmp_path / "testing/sandbox")
     (tmp_path / "CMakeLists.txt").write_text(PROJECT)
     (tmp_path / "packages.txt").write_text("cmake\n")
-    return lambda *arguments: run(tmp_path / "dev", *arguments, check=False)
+    return lambda *arguments: run(tmp_path / "dev", *arguments, check=False, timeout=120)
 
 
 def test_a_failed_configuration_is_made_again(dev, tmp_path):
@@ -33,6 +34,58 @@ def test_a_failed_configuration_is_made_again(dev, tmp_path):
 def test_a_misspelt_product_is_refused(dev):
     assert dev("--only", "vesk,drivers", "test").returncode == 0
     assert dev("--only", "vesk,driver", "test").returncode == 2
+
+
+# Each command, and the words that its usage must show.
+COMMANDS = {
+    "setup": "usage: ./dev [OPTION...] setup\n",
+    "build": "usage: ./dev [OPTION...] build [TARGET...]\n",
+    "test": "usage: ./dev [OPTION...] test [CTEST ARGUMENT...]\n",
+    "demo": "usage: ./dev [OPTION...] demo [upgrader]\n",
+    "sandbox": "usage: ./dev sandbox [OPTION...] [COMMAND [ARGUMENT...]]\n",
+    "bench": "usage: ./dev [OPTION...] bench [PATTERN]\n",
+    "fuzz": "usage: ./dev [OPTION...] fuzz [SECONDS [PATTERN]]\n",
+    "lint": "usage: ./dev [OPTION...] lint [--fix]\n",
+    "package": "usage: ./dev [OPTION...] package\n",
+}
+
+
+@pytest.mark.parametrize("command, usage", COMMANDS.items(), ids=COMMANDS)
+def test_each_command_gives_its_own_usage_and_does_nothing_else(dev, tmp_path, command, usage):
+    # Set-up would install this, and every other command builds first.
+    (tmp_path / "packages.txt").write_text("in-no-archive\n")
+    for word in "--help", "-h":
+        done = dev(command, word)
+        assert (done.returncode, done.stderr) == (0, ""), word
+        assert done.stdout.startswith(usage) and "\n\n" in done.stdout, word
+    assert not (tmp_path / "build").exists()
+
+
+WHOLE = "fuzz: SECONDS must be a whole number from 1 to 999999999, not '{}'"
+
+
+REFUSALS = [
+    *([["fuzz", seconds, "idpatcher"], WHOLE.format(seconds)]
+      for seconds in ["--time", "1.5", "0", "", "10000000000"]),
+    (["fuzz", "5", "idpatcher", "more"], "usage: ./dev [OPTION...] fuzz [SECONDS [PATTERN]]"),
+    (["setup", "now"], "usage: ./dev [OPTION...] setup"),
+    (["build", "--target"], "usage: ./dev [OPTION...] build [TARGET...]"),
+    (["demo", "vesk", "again"], "usage: ./dev [OPTION...] demo [upgrader]"),
+    (["demo", "tour"], "usage: ./dev [OPTION...] demo [upgrader]"),
+    (["bench", "a", "b"], "usage: ./dev [OPTION...] bench [PATTERN]"),
+    (["lint", "--fx"], "usage: ./dev [OPTION...] lint [--fix]"),
+    (["package", "vesk"], "usage: ./dev [OPTION...] package"),
+    (["unknown"], "usage: ./dev [OPTION...] COMMAND [ARGUMENT...]"),
+]
+
+
+@pytest.mark.parametrize("arguments, line", REFUSALS, ids=[repr(" ".join(a)) for a, _ in REFUSALS])
+def test_a_wrong_command_line_is_refused_before_any_work(dev, tmp_path, arguments, line):
+    (tmp_path / "packages.txt").write_text("in-no-archive\n")
+    done = dev(*arguments)
+    assert (done.returncode, done.stdout) == (2, "")
+    assert done.stderr.startswith(line + "\n")
+    assert not (tmp_path / "build").exists()
 
 
 def make_package(archive, name):

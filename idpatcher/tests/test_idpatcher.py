@@ -60,11 +60,23 @@ def assemble(body, types=TYPES, flags='"a"'):
 
 def set_header_field(name, field, value):
     """Changes one field of a section header of the 64-bit object."""
-    place, form = {"type": (4, "<I"), "align": (48, "<Q"), "entsize": (56, "<Q")}[field]
+    place, form = {
+        "type": (4, "<I"), "offset": (24, "<Q"), "align": (48, "<Q"), "entsize": (56, "<Q"),
+    }[field]
     image = bytearray(contents())
-    (headers,) = struct.unpack_from("<Q", image, 40)
-    struct.pack_into(form, image, headers + 64 * section(name)[0] + place, value)
+    struct.pack_into(form, image, elf_header("shoff") + 64 * section(name)[0] + place, value)
     Path("object").write_bytes(image)
+
+
+def elf_header(field, value=None):
+    """Reads one field of the 64-bit object's ELF header, or changes it."""
+    place, form = {"phoff": (32, "<Q"), "shoff": (40, "<Q"), "shentsize": (58, "<H")}[field]
+    image = bytearray(contents())
+    if value is None:
+        return struct.unpack_from(form, image, place)[0]
+    struct.pack_into(form, image, place, value)
+    Path("object").write_bytes(image)
+    return value
 
 
 def assert_refused(line, *options):
@@ -183,9 +195,91 @@ def test_damaged_section_headers(name, field, value, line):
     assert_refused(line)
 
 
-@pytest.mark.parametrize("script", ["gcc -c -xc /dev/null -o object", "gcc -s $0 -o object"])
+def one_slot():
+    assemble("@struct__a__1: .long 0")
+
+
+def executable():
+    run("sh", "-ec", BUILDS["executable with a trailer"][0], SAMPLE)
+
+
+def end_of_section_headers():
+    (count,) = struct.unpack_from("<H", contents(), 60)
+    return elf_header("shoff") + 64 * count
+
+
+# Each moves ".BTF_ids" where the identifiers would overwrite what the line names.
+OVERLAPS = {
+    "the ELF header": (one_slot, lambda: 0, "the ELF header"),
+    "the end of the ELF header": (one_slot, lambda: 62, "the ELF header"),
+    "the program headers": (executable, lambda: elf_header("phoff") + 8, "the program headers"),
+    "the section headers": (one_slot, lambda: elf_header("shoff") + 70, "the section headers"),
+    "the end of the section headers": (
+        one_slot, lambda: end_of_section_headers() - 6, "the section headers"),
+    "the symbol table": (one_slot, lambda: section(".symtab")[1].start + 24, ".symtab"),
+    "the end of the symbol table": (one_slot, lambda: section(".symtab")[1].stop - 2, ".symtab"),
+}
+
+
+@pytest.mark.parametrize("build, offset, part", OVERLAPS.values(), ids=OVERLAPS)
+def test_a_section_that_shares_its_bytes_is_refused(build, offset, part):
+    build()
+    if part.startswith("."):
+        part = f"section({section(part)[0]}) {part}"
+    line = f"FAILED section({section('.BTF_ids')[0]}) .BTF_ids overlaps {part}"
+    set_header_field(".BTF_ids", "offset", offset())
+    assert_refused(line)
+
+
+def test_a_section_just_past_the_headers_is_patched():
+    one_slot()
+    sound = contents()
+    Path("object").write_bytes(sound + bytes(4))
+    set_header_field(".BTF_ids", "offset", len(sound))
+    before = contents()
+    assert idpatcher("object") == (0, "")
+    assert contents() == before[: len(sound)] + struct.pack("<i", id_of("object", "struct", "a"))
+
+
+def cut_off_last_byte():
+    Path("object").write_bytes(contents()[:-1])
+    return elf_header("shoff")
+
+
+# Each damages the object, and returns the number that the line begins with.
+OUTSIDE = "{} out of bounds {}"
+HEADERS_ELSEWHERE = {
+    "section headers past the end": (
+        one_slot, lambda: elf_header("shoff", len(contents())), "section headers at " + OUTSIDE),
+    "section headers near 2^64": (
+        one_slot, lambda: elf_header("shoff", 2**64 - 64), "section headers at " + OUTSIDE),
+    "a file cut short in its section headers": (
+        one_slot, cut_off_last_byte, "section headers at " + OUTSIDE),
+    "section headers larger than they are": (
+        one_slot, lambda: elf_header("shentsize", 128), "section headers of {} bytes, expected 64"),
+    "program headers past the end": (
+        executable, lambda: elf_header("phoff", len(contents())), "program headers at " + OUTSIDE),
+}
+
+
+@pytest.mark.parametrize("build, damage, line", HEADERS_ELSEWHERE.values(), ids=HEADERS_ELSEWHERE)
+def test_headers_outside_the_file_are_refused(build, damage, line):
+    build()
+    value = damage()
+    assert_refused("FAILED " + line.format(value, len(contents())))
+
+
+# Its ELF header's e_shoff, e_shnum and e_shstrndx zeroed.
+WITHOUT_SECTION_HEADERS = "gcc -s $0 -o object; " + "; ".join(
+    f"dd if=/dev/zero of=object bs=1 seek={at} count={n} conv=notrunc"
+    for at, n in [(40, 8), (60, 4)])
+
+
+@pytest.mark.parametrize("script", [
+    "gcc -c -xc /dev/null -o object", "gcc -s $0 -o object", WITHOUT_SECTION_HEADERS,
+])
 def test_an_object_with_nothing_to_patch_is_left_alone(script):
-    run("sh", "-c", script, SAMPLE)
+    run("sh", "-ec", script, SAMPLE)
     before = contents()
     assert idpatcher("object") == (0, "FAILED to find needed sections\n")
     assert idpatcher("--no-fail", "object") == (0, "")
