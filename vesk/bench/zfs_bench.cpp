@@ -68,10 +68,18 @@ Costs measureOperations(zfs_sim::Simulator& sim, int datasets) {
       for (int i = 0; i < kStatesInRun; ++i) operation(zfs, Sprintf("%s@bench%d", kSystem, i));
     };
   };
-  const auto save = for_each_state([](Zfs& cache, const std::string& name) {
+  // The state's datasets, read once: a save knows them from its model.
+  std::vector<std::string> tree;
+  for (const auto& dataset : zfs.Datasets()) {
+    const std::string_view name = dataset->Name;
+    if (!dataset->IsSnapshot && (name == kSystem || name.starts_with(std::string(kSystem) + "/"))) {
+      tree.push_back(dataset->Name);
+    }
+  }
+  const auto save = for_each_state([&tree](Zfs& cache, const std::string& name) {
     if (cache.Find(name)) return;
     const std::string state(splitSnapshotName(name).snapshot);
-    cache.NewTransaction({}).Snapshot(state, kSystem, Recursive::kYes).value();
+    cache.NewTransaction({}).SnapshotTogether(state, {tree}).value();
   });
   const auto destroy = for_each_state([](Zfs& cache, const std::string& name) {
     if (cache.Find(name)) cache.NewNoTransaction({}).Destroy(name).value();

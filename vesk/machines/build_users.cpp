@@ -22,14 +22,14 @@ struct UserRoot {
 
 using UserRoots = std::map<std::string_view, UserRoot>;
 
-/// A snapshot that a cut save left without its properties is no state, nor is what lies below it:
-/// those go to `unfinished`.
+/// A snapshot that a cut save left without its properties is no state, nor is one that a person
+/// made, nor what lies below either: those go to `unfinished`.
 UserRoots getRootDatasets(const Context& ctx, const DatasetList& users, const Origins& all,
                           DatasetList& unfinished) {
   UserRoots roots;
   DatasetList datasets;
   std::unordered_map<std::string_view, UserRoot*> by_name(users.size());
-  UserRoot cut_short{.dataset = nullptr};
+  UserRoot not_ours{.dataset = nullptr};
   forEachDataset(users, [&](const zfs::Dataset* dataset) {
     if (dataset->CanMount == "off") return;
     UserRoot* above = nullptr;
@@ -43,10 +43,14 @@ UserRoots getRootDatasets(const Context& ctx, const DatasetList& users, const Or
       unfinished.push_back(dataset);
     } else if (above) {
       above->descendants.push_back(dataset);
-    } else if (dataset->IsSnapshot && isUnfinished(*dataset)) {
-      log::Debugf(ctx, "ignoring %q: a save that was cut short left it", dataset->Name);
+    } else if (dataset->IsSnapshot && (isUnfinished(*dataset) || !madeByUs(*dataset))) {
+      if (isUnfinished(*dataset)) {
+        log::Debugf(ctx, "ignoring %q: a save that was cut short left it", dataset->Name);
+      } else {
+        log::Debugf(ctx, "ignoring %q: neither our mark nor our record is on it", dataset->Name);
+      }
       unfinished.push_back(dataset);
-      by_name.emplace(dataset->Name, &cut_short);
+      by_name.emplace(dataset->Name, &not_ours);
     } else {
       const auto root =
           roots.emplace_hint(roots.end(), dataset->Name, UserRoot{.dataset = dataset});

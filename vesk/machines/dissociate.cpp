@@ -47,7 +47,7 @@ void unmountAll(const Context& ctx, Mounter& mounter, const DatasetList& group) 
 
 /// The user's home that a dissociation has untagged but not yet unmounted, followed by its
 /// descendants in name order; empty if there is none. Dissociating sets "noauto" before it clears
-/// the tags, so no other home looks like it.
+/// the tags, and the tags it clears stay set locally, to nothing: a person's dataset has none.
 DatasetList interruptedDissociation(const Model& model, std::string_view user) {
   std::map<std::string_view, const zfs::Dataset*> datasets;
   for (const auto& record : model.records) {
@@ -57,7 +57,8 @@ DatasetList interruptedDissociation(const Model& model, std::string_view user) {
     const auto root = getUserDatasetRoot(dataset.Name);
     return !root.empty() && zfs::parentName(dataset.Name).size() + 1 == root.size() &&
            userFromDatasetName(dataset.Name) == user && dataset.BootfsDatasets.empty() &&
-           dataset.CanMount == "noauto" && dataset.Mounted;
+           dataset.sources.BootfsDatasets == zfs::Source::kLocal && dataset.CanMount == "noauto" &&
+           dataset.Mounted;
   };
   const auto home =
       std::ranges::find_if(datasets, [&](const auto& entry) { return freed(*entry.second); });

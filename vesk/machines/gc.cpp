@@ -1,3 +1,4 @@
+#include "vesk/base/text.h"
 #include "vesk/log/log.h"
 #include "vesk/machines/machines.h"
 #include "vesk/machines/names.h"
@@ -36,11 +37,14 @@ Result<> Machines::GC(const Context& ctx, bool all) {
     return Wrap(Refresh(ctx), Untranslated("Couldn't refresh machine list: %v"));
   };
   z_.RefreshMounted();
+  // What this collection chose to destroy and could not; it goes on with the rest.
+  Names stayed;
   if (const auto left = unfinishedSaves(z_, model_); !left.empty()) {
     for (const auto& name : left) {
       log::Infof(ctx, "Removing %s, left by a save or a removal that was cut short", name);
       if (const auto destroyed = z_.NewNoTransaction(ctx).DestroySnapshot(name); !destroyed) {
         log::Errorf(ctx, "Couldn't destroy %s: %v", name, destroyed.error());
+        stayed.push_back(name);
       }
     }
     VESK_TRY(rescan());
@@ -57,6 +61,7 @@ Result<> Machines::GC(const Context& ctx, bool all) {
       if (const auto removed = remove(ctx, z_, *state); !removed) {
         log_failure(ctx, *state, removed.error());
         retention.keep(*state);
+        stayed.push_back(state->ID);
       }
     }
     VESK_TRY(rescan());
@@ -72,7 +77,10 @@ Result<> Machines::GC(const Context& ctx, bool all) {
        ++pass) {
     log::Debugf(ctx, "Users states have changes, rerun user GC");
   }
-  return collectUnmanagedUserDatasets(ctx, z_, model_, spared, rescan);
+  const auto homes = VESK_TRY(collectUnmanagedUserDatasets(ctx, z_, model_, spared, rescan));
+  stayed.insert(stayed.end(), homes.begin(), homes.end());
+  if (!stayed.empty()) return Fail("couldn't destroy all it chose: %s stayed", Join(stayed, ", "));
+  return {};
 }
 
 }  // namespace vesk::machines

@@ -10,7 +10,8 @@ bool Retention::keepsSystemState(const State& state, std::int64_t position) cons
     log::Debugf(ctx_, "Keeping snapshot %v as it's in the last %d snapshots", state.ID, keep_last_);
     return true;
   }
-  return hasSnapshots(state) || isKeptByName(state) || hasClones(state) || isInUse(state);
+  return hasSnapshots(state) || isKeptByName(state) || hasClones(state) || isInUse(state) ||
+         isNotOursToTake(state, &zfs::datasetSources::BootFS);
 }
 
 bool Retention::keepsUserState(const State& state, std::int64_t position,
@@ -30,7 +31,8 @@ bool Retention::keepsUserState(const State& state, std::int64_t position,
     log::Debugf(ctx_, "Keeping as snapshot %v is associated to a system snapshot", state.ID);
     return true;
   }
-  return hasClones(state) || isInUse(state);
+  return hasClones(state) || isInUse(state) ||
+         isNotOursToTake(state, &zfs::datasetSources::BootfsDatasets);
 }
 
 bool Retention::hasSnapshots(const State& state) const {
@@ -64,6 +66,20 @@ bool Retention::hasClones(const State& state) const {
 bool Retention::isInUse(const State& state) const {
   if (!model_.isInUse(state)) return false;
   log::Debugf(ctx_, "Keeping %v as the system is running on it", state.ID);
+  return true;
+}
+
+// A person may clone a state and use it elsewhere: a filesystem that is mounted, or whose root
+// lacks the tag that we give every clone in the request that makes it, stays.
+bool Retention::isNotOursToTake(const State& state, zfs::Source zfs::datasetSources::* tag) const {
+  if (state.isSnapshot()) return false;
+  for (const auto* dataset : state.getDatasets()) {
+    if (!dataset->Mounted) continue;
+    log::Debugf(ctx_, "Keeping %v as %s is mounted", state.ID, dataset->Name);
+    return true;
+  }
+  if (state.root().sources.*tag == zfs::Source::kLocal) return false;
+  log::Debugf(ctx_, "Keeping %v as we didn't make it", state.ID);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "vesk/base/text.h"
 #include "vesk/log/log.h"
@@ -142,18 +143,30 @@ Result<> destroyFilesystemState(const Context& ctx, zfs::Zfs& z, const State& st
   return Wrap(z.NewNoTransaction(ctx).Destroy(state.ID), "Couldn't destroy %s: %v", state.ID);
 }
 
-/// What a save under that name left if it was cut short: of the current machine's state, or with a
-/// user of that user's home on it.
-Names unfinishedSaveNamed(const zfs::Zfs& z, const Model& model, std::string_view id,
-                          const std::string& user) {
+/// The save that a removal of `id` would clear what a cut left of: of the current machine's state,
+/// or with a user of that user's home on it. None if `id` names another machine's.
+std::optional<std::pair<Save, std::string>> saveNamed(const Model& model, std::string_view id,
+                                                      const std::string& user) {
   if (!model.current) return {};
   const auto home = model.current->Users.find(user);
   if (!user.empty() && home == model.current->Users.end()) return {};
-  const Save save = user.empty() ? systemSave(*model.current) : userSave(*home->second);
+  Save save = user.empty() ? systemSave(*model.current) : userSave(*home->second);
   const auto name = snapshotPart(id);
-  if (name.empty()) return unfinishedSave(z, save, id);
+  if (name.empty()) return std::pair(std::move(save), std::string(id));
   if (!idMatches(save.root, datasetPart(id))) return {};
-  return unfinishedSave(z, save, name);
+  return std::pair(std::move(save), std::string(name));
+}
+
+/// Once what a cut save left has gone, fails if snapshots of its name stay that lack our proof: we
+/// cannot tell those from a person's, who must decide.
+Result<> checkNothingLeft(const zfs::Zfs& z, const Save& save, const std::string& name) {
+  if (const auto others = madeByOthers(z, save, name); !others.empty()) {
+    return Fail(
+        "Removed what Vesk made of %s, but left %s: Vesk cannot tell them from snapshots that a "
+        "person made. If nobody made them by hand, remove each with \"zfs destroy NAME\"",
+        name, Join(others, ", "));
+  }
+  return {};
 }
 
 }  // namespace
@@ -172,15 +185,17 @@ Result<> remove(const Context& ctx, zfs::Zfs& z, const State& state, std::string
 Result<> Machines::RemoveState(const Context& ctx, const std::string& id, const std::string& user,
                                bool force, bool dry_run) {
   const auto found = model_.IDToState(ctx, id, user);
-  const auto left = found ? Names() : unfinishedSaveNamed(z_, model_, id, user);
-  if (!left.empty()) {
+  const auto save = found ? std::nullopt : saveNamed(model_, id, user);
+  if (const auto left = save ? unfinishedSave(z_, save->first, save->second) : Names();
+      !left.empty()) {
     if (dry_run) {
       for (const auto& name : left) log::RemotePrintf(ctx, "Deleting dataset %s\n", name);
       return {};
     }
     auto outcome = destroySnapshots(ctx, z_, left);
     outcome ? refresh(ctx) : recover(ctx);
-    return outcome;
+    VESK_TRY(outcome);
+    return checkNothingLeft(z_, save->first, save->second);
   }
   if (const auto removal = found || !user.empty() ? std::optional<UnfinishedRemoval>()
                                                   : VESK_TRY(unfinishedRemoval(ctx, model_, id))) {

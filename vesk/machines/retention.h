@@ -47,6 +47,8 @@ class Retention {
   bool isKeptByName(const State& state) const;
   bool hasClones(const State& state) const;
   bool isInUse(const State& state) const;
+  /// A filesystem state whose root has not got `tag` set locally, or that is mounted.
+  bool isNotOursToTake(const State& state, zfs::Source zfs::datasetSources::* tag) const;
 
   const Context& ctx_;
   const Model& model_;

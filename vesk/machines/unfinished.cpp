@@ -55,6 +55,10 @@ bool isUnfinished(const zfs::Dataset& snapshot) {
   return !snapshot.Save.empty() && !recordsProperties(snapshot);
 }
 
+bool madeByUs(const zfs::Dataset& snapshot) {
+  return !snapshot.Save.empty() || recordsProperties(snapshot);
+}
+
 Names unfinishedSave(const zfs::Zfs& z, const Save& save, std::string_view name) {
   if (name.empty()) return {};
   const auto snapshotOf = [&](const std::string& dataset) {
@@ -83,9 +87,7 @@ Names madeByOthers(const zfs::Zfs& z, const Save& save, std::string_view name) {
   Names others;
   for (const auto* dataset : save.datasets) {
     const auto snapshot = z.Find(dataset->Name + '@' + std::string(name));
-    if (snapshot && snapshot->Save.empty() && !recordsProperties(*snapshot)) {
-      others.push_back(snapshot->Name);
-    }
+    if (snapshot && !madeByUs(*snapshot)) others.push_back(snapshot->Name);
   }
   return others;
 }

@@ -45,6 +45,9 @@ bool recordsProperties(const zfs::Dataset& snapshot);
 /// A snapshot that a save made, and that lacks the record which it writes afterwards.
 bool isUnfinished(const zfs::Dataset& snapshot);
 
+/// Whether a snapshot carries kSaveProp or our record: one that has neither, a person made.
+bool madeByUs(const zfs::Dataset& snapshot);
+
 /// The snapshots named `name` of the save's datasets that a cut save of this kind left, in their
 /// order with the root's last, as they must be destroyed. None if the root's snapshot has its
 /// properties. Without an unfinished root of ours, a home's snapshot of a system save that has its

@@ -5,6 +5,7 @@
 #include "vesk/base/text.h"
 #include "vesk/log/log.h"
 #include "vesk/machines/names.h"
+#include "vesk/machines/unfinished.h"
 
 namespace vesk::machines {
 namespace {
@@ -56,12 +57,13 @@ ByName<const zfs::Dataset*> findCandidates(const Context& ctx, const zfs::Zfs& z
 
 void destroyWithDependencies(zfs::NoTransaction& z, const std::string& candidate,
                              const std::vector<zfs::DatasetRef>& dependencies,
-                             std::set<std::string>& given_up) {
+                             std::set<std::string>& given_up, std::vector<std::string>& stayed) {
   const auto destroy = [&](const std::string& name) {
     if (const auto destroyed = z.Destroy(name); !destroyed) {
       log::Warningf(z.Context(), "Couldn't destroy user dataset %s (due to %s): %v", name,
                     candidate, destroyed.error());
       given_up.insert(name);
+      stayed.push_back(name);
     }
   };
   log::Debugf(z.Context(), Untranslated("Trying to destroy %s"), candidate);
@@ -71,22 +73,25 @@ void destroyWithDependencies(zfs::NoTransaction& z, const std::string& candidate
 
 }  // namespace
 
-Result<> collectUnmanagedUserDatasets(const Context& ctx, zfs::Zfs& z, const Model& model,
-                                      const std::set<std::string>& spared,
-                                      const std::function<Result<>()>& rescan) {
+Result<std::vector<std::string>> collectUnmanagedUserDatasets(
+    const Context& ctx, zfs::Zfs& z, const Model& model, const std::set<std::string>& spared,
+    const std::function<Result<>()>& rescan) {
   auto direct = z.NewNoTransaction(ctx);
   log::Debugf(ctx, "Unmanaged past user datasets GC");
   std::set<std::string> given_up;
+  std::vector<std::string> stayed;
   for (int pass = 0;;) {
     log::Debugf(ctx, Untranslated("GC Unmanaged user Pass #%d"), pass);
     const auto candidates = findCandidates(ctx, z, model, given_up);
-    if (candidates.empty()) return {};
+    if (candidates.empty()) return stayed;
 
     const auto& [name, candidate] = *candidates.begin();
     log::Debugf(ctx, Untranslated("Analyzing candidate %s"), name);
     const auto dependencies = direct.Dependencies(*candidate);
+    // A person's snapshot keeps the home, whatever it is called.
     const auto obstacle = std::ranges::find_if(dependencies, [&](const zfs::DatasetRef& other) {
-      return other->IsSnapshot ? spared.contains(other->Name) : !candidates.contains(other->Name);
+      if (!other->IsSnapshot) return !candidates.contains(other->Name);
+      return spared.contains(other->Name) || !madeByUs(*other);
     });
     if (obstacle != dependencies.end()) {
       log::Infof(
@@ -95,7 +100,7 @@ Result<> collectUnmanagedUserDatasets(const Context& ctx, zfs::Zfs& z, const Mod
       given_up.insert(name);
       continue;
     }
-    destroyWithDependencies(direct, name, dependencies, given_up);
+    destroyWithDependencies(direct, name, dependencies, given_up, stayed);
     VESK_TRY(rescan());
     ++pass;
   }

@@ -31,6 +31,23 @@ std::pair<const zfs::Dataset*, std::string_view> findHome(const Machine& machine
   return {};
 }
 
+/// Fails if `home` is another user's, or where a dataset other than `moved` is mounted: a home
+/// mounted there would hide it.
+Result<> checkPlaceFor(const Model& model, std::string_view user, const std::string& home,
+                       const zfs::Dataset* moved) {
+  const auto owned = model.current->Users.find(std::string(user));
+  const State* except = owned == model.current->Users.end() ? nullptr : owned->second;
+  if (const auto [taken, owner] = findHome(*model.current, home, except); taken) {
+    return Fail("%q is already associated to %q, which is for a different user name (%q) than %q",
+                home, taken->Name, owner, user);
+  }
+  for (const auto& record : model.records) {
+    if (record.get() == moved || record->IsSnapshot || !record->Mounted) continue;
+    if (record->Mountpoint == home) return Fail("%q is where %s is mounted", home, record->Name);
+  }
+  return {};
+}
+
 /// Where homes already are, else any dataset named for them, else a new one beside the system.
 Result<std::string> userDataParent(zfs::Transaction& transaction, const zfs::Zfs& z,
                                    const Model& model) {
@@ -67,10 +84,8 @@ Result<> Machines::CreateUserData(const Context& ctx, const std::string& user,
   logReuseCheck(ctx);
   const Machine& machine = *model_.current;
   const State* existing = machine.Users.contains(user) ? machine.Users.at(user) : nullptr;
-  if (const auto [taken, owner] = findHome(machine, home, existing); taken) {
-    return Fail("%q is already associated to %q, which is for a different user name (%q) than %q",
-                home, taken->Name, owner, user);
-  }
+  z_.RefreshMounted();
+  VESK_TRY(checkPlaceFor(model_, user, home, existing ? &existing->root() : nullptr));
   if (existing) return moveHome(ctx, existing->root(), "", home);
 
   log::Infof(ctx, "Create user dataset for %q", home);
@@ -99,7 +114,9 @@ Result<> Machines::ChangeHomeOnUserData(const Context& ctx, const std::string& h
 
   log::Infof(ctx, "Reset user dataset path from %q to %q", home, new_home);
   logReuseCheck(ctx);
+  z_.RefreshMounted();
   if (const zfs::Dataset* dataset = findHome(*model_.current, home).first) {
+    VESK_TRY(checkPlaceFor(model_, userFromDatasetName(dataset->Name), new_home, dataset));
     return moveHome(ctx, *dataset, home, new_home);
   }
   // A move that ended early has set the new home already, and has the rest still to do.

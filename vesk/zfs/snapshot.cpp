@@ -24,16 +24,6 @@ libzfs::UserProperties propertiesToRecord(const Dataset& dataset) {
 
 }  // namespace
 
-Result<> Transaction::Snapshot(const std::string& snapshot, const std::string& dataset,
-                               Recursive recursive) {
-  VESK_TRY(checkValid());
-  log::Debugf(ctx_, "ZFS: trying to snapshot %q, recursive: %v", dataset,
-              recursive == Recursive::kYes);
-  const auto record =
-      VESK_TRY(Wrap(zfs_.tree_.findDatasetByName(dataset), "cannot find %q: %v", dataset));
-  return nestedTransaction([&] { return snapshotRecursive(*record, snapshot, recursive); });
-}
-
 Result<> Transaction::SnapshotTogether(const std::string& snapshot,
                                        const std::vector<std::vector<std::string>>& requests,
                                        const UserProperties& user) {
@@ -66,29 +56,15 @@ Result<> Transaction::SnapshotTogether(const std::string& snapshot,
       VESK_TRY(checkCancelled());
       VESK_TRY(Wrap(handles[index]->SetUserProperties(propertiesToRecord(*sources[index])),
                     "couldn't record properties on snapshot %q: %v", made[index]->Name));
-      VESK_TRY(Wrap(refreshProperties(ctx_, *made[index], *handles[index]),
+      // The library rereads a handle after a write but ignores a failure to, which would cache
+      // the snapshot as unfinished: a new handle reads what ZFS has, or fails.
+      const auto written = VESK_TRY(Wrap(zfs_.libzfs_->DatasetOpen(made[index]->Name),
+                                         "couldn't fetch property of newly created snapshot: %v"));
+      VESK_TRY(Wrap(refreshProperties(ctx_, *made[index], *written),
                     "couldn't fetch property of newly created snapshot: %v"));
     }
     return {};
   });
-}
-
-Result<> Transaction::snapshotRecursive(const Dataset& dataset, const std::string& snapshot,
-                                        Recursive recursive) {
-  VESK_TRY(checkCancelled());
-  log::Debugf(ctx_, "Trying to snapshot %q", dataset.Name);
-  const auto name = dataset.Name + '@' + snapshot;
-  const auto handle =
-      VESK_TRY(Wrap(zfs_.libzfs_->DatasetSnapshot(name, propertiesToRecord(dataset)),
-                    "couldn't create snapshot %q: %v", name));
-  VESK_TRY(adopt(*handle));
-  if (recursive == Recursive::kNo) return {};
-
-  for (const auto& child : dataset.filesystems) {
-    VESK_TRY(Wrap(snapshotRecursive(*child, snapshot, recursive),
-                  "stop snapshotting dataset for %q: %v", dataset.Name));
-  }
-  return {};
 }
 
 }  // namespace vesk::zfs

@@ -25,7 +25,7 @@ using UserProperties = libzfs::UserProperties;
 /// The changes of one request, which stay unless it is cancelled:
 ///
 ///     auto transaction = zfs.NewTransaction(ctx);
-///     if (auto saved = transaction.Snapshot("before", name, Recursive::kYes); !saved) {
+///     if (auto saved = transaction.SnapshotTogether("before", {{name}}, mark); !saved) {
 ///       transaction.Cancel();
 ///       return saved;
 ///     }
@@ -57,9 +57,6 @@ class Transaction {
   /// mountpoint it inherits one.
   Result<> Create(const std::string& name, const std::string& mountpoint,
                   const std::string& canmount, const UserProperties& user = {});
-
-  /// Takes `dataset`@`snapshot`, and records the dataset's properties on it.
-  Result<> Snapshot(const std::string& snapshot, const std::string& dataset, Recursive recursive);
 
   /// Takes `dataset`@`snapshot` of the datasets of each list in one request, the lists in their
   /// order. ZFS carries out a request whole or not at all, and refuses one that spans pools. Each
@@ -103,8 +100,6 @@ class Transaction {
   /// Caches what was just made on ZFS, and arranges for an undo to destroy it.
   Result<Record> adopt(libzfs::DZFSInterface& handle);
 
-  Result<> snapshotRecursive(const Dataset& dataset, const std::string& snapshot,
-                             Recursive recursive);
   Result<> cloneRecursive(const Dataset& dataset, const Dataset& snapshot, const Cloning& cloning);
   Result<> cloneDataset(const Dataset& snapshot, const std::string& target,
                         SkipExisting skipExisting, UserProperties user);

@@ -37,7 +37,8 @@ Result<CreateSaveStateResponse> save(const Options& options) {
   return Connection().Ask(rpc::kSaveUserState, request);
 }
 
-/// Asks for the removal and, if the daemon wants it confirmed and the user does so, insists.
+/// Asks for the removal and, if the daemon wants it confirmed and the user does so, insists. A dry
+/// run asks nothing: it shows what would need confirming, then all that would go.
 template <class Request>
 Result<> remove(rpc::Method<Request, LogResponse> method, Request request, const Options& options) {
   request.set_statename(options.arguments[0]);
@@ -47,7 +48,12 @@ Result<> remove(rpc::Method<Request, LogResponse> method, Request request, const
     Result<> removed = daemon.Tell(method, request);
     const auto* needed = removed ? nullptr : removed.error().As<rpc::UserConfirmationNeeded>();
     if (needed == nullptr) return removed;
-    if (!VESK_TRY(Confirm(needed->explanation))) return {};
+    if (options.dry_run) {
+      const std::string& text = needed->explanation;
+      VESK_TRY(Print(text.ends_with('\n') ? text : text + '\n'));
+    } else if (!VESK_TRY(Confirm(needed->explanation))) {
+      return {};
+    }
   }
 }
 

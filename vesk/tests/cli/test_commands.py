@@ -14,6 +14,7 @@ from rig import run, wait_for
 SYSTEM = "rpool/ROOT/os_a1b2c3"
 ALICE = "rpool/USERDATA/alice_d4e5f6"
 BOB = "rpool/USERDATA/bob_g7h8i9"
+ASKED = "\nWould you like to proceed [y/N]? "
 MODIFIED, UNMODIFIED = "vesk-meta:modified-boot\n", "vesk-meta:no-modified-boot\n"
 
 
@@ -92,11 +93,12 @@ def test_nothing_saved_is_not_called_a_success():
 
 
 def test_the_confirmation_dialogue():
+    """A dry run shows what would need confirming, and asks nothing."""
     output_of("save -s first")
-    question = (
-        f"{BOB}@first will be detached from system state {SYSTEM}@first\n"
-        "\nWould you like to proceed [y/N]? "
-    )
+    question = f"{BOB}@first will be detached from system state {SYSTEM}@first\n" + ASKED
+    dry_run = veskctl("state remove --dry-run first", user="bob")
+    assert (dry_run.returncode, dry_run.stdout) == (0, question.removesuffix(ASKED))
+    assert dry_run.stderr == f"Deleting state {BOB}@first\n"
     assert output_of("state remove first", user="bob", answer="n\n") == question
     assert failure(veskctl("state remove first", user="bob"))[0] == 1
     assert f"{BOB}@first" in datasets()

@@ -128,12 +128,18 @@ def wary_daemon(daemon):
     [("y\n", True), (" YES\t\n", True), ("n\ny\n", False), ("\n", False), ("yes!\n", False)],
 )
 def test_a_removal_is_forced_only_after_a_yes(wary_daemon, answer, confirmed):
-    printed = output_of("state remove -u bob --dry-run a", answer=answer)
+    printed = output_of("state remove -u bob a", answer=answer)
     assert printed == "100% of it will go\nWould you like to proceed [y/N]? "
-    request = {"userName": "bob", "stateName": "a", "dryrun": True}
+    request = {"userName": "bob", "stateName": "a"}
     expected = [request, {**request, "force": True}] if confirmed else [request]
     assert [sent for _, sent in wary_daemon.calls] == expected
     assert len({sent["requesterid"] for sent in wary_daemon.metadata}) == 1
+
+
+def test_a_dry_run_shows_what_would_be_asked_and_asks_nothing(wary_daemon):
+    assert output_of("state remove -u bob --dry-run a") == "100% of it will go\n"
+    request = {"userName": "bob", "stateName": "a", "dryrun": True}
+    assert [sent for _, sent in wary_daemon.calls] == [request, {**request, "force": True}]
 
 
 def test_an_answer_that_is_cut_short_is_an_error(wary_daemon):

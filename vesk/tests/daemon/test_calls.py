@@ -181,18 +181,48 @@ def left_by_a_cut_save(name):
     return lambda: sim("snapshot", f"{BOOT}@{name}", "com.morvex.vesk:save=system")
 
 
+AGED = 1_000_000_000
+KEPT_OF_22 = [f"autovesk_{number:06}" for number in range(2, 22)]
+
+
+def aged_states():
+    """22 automatic states of long ago, each newer than the person's snapshots: a collection of
+    all takes the two oldest of the system and of each home, and leaves whatever else it takes."""
+    for name in snapshots("mine"):
+        sim("set-creation", name, AGED - 86400)
+    sim("set-clock", AGED + 3600)
+    sim("seed", 22, SYSTEM, BOOT, *HOMES.values())
+    sim("set-clock", 0)
+
+
+def states_named(dump, name):
+    """The system and user states of the current machine that have this snapshot name."""
+    machine = dump["Current"]
+    ids = list(machine.get("History", {}))
+    ids += [key for states in machine.get("AllUsersStates", {}).values() for key in states]
+    return [id for id in ids if id.endswith(f"@{name}")]
+
+
 SAVE = ("SaveSystemState", {"stateName": "mine"})
 REMOVAL = ("RemoveSystemState", {"stateName": "mine", "force": True})
+USER_REMOVAL = ("RemoveUserState", {"userName": "bob", "stateName": "mine", "force": True})
 REFUSED = 'couldn\'t save system state: the name "mine" is taken by '
 NOT_FOUND = "couldn't remove system state mine: Couldn't find state: no matching state for mine"
+USER_NOT_FOUND = "couldn't remove user state mine: Couldn't find state: no matching state for mine"
+LEFT = "couldn't remove system state mine: Removed what Vesk made of mine, but left "
 
 # Of each case: what a person snapshots with zfs, what else is made, the request, and the error
-# of its refusal, which names those of the person's snapshots that the save would take.
+# of its refusal, which names those of the person's snapshots that the save would take, or that a
+# removal leaves.
 PERSONAL_SNAPSHOTS = {
     "a root and a home, then a save": ([SYSTEM, BOB], None, SAVE, REFUSED),
     "every dataset, then a save": (None, None, SAVE, REFUSED),
     "every dataset, then a removal of the name": (None, None, REMOVAL, NOT_FOUND),
-    "every dataset, then a collection of all": (None, None, ("GC", {"all": True}), None),
+    "every dataset, then a removal of a user's state": (None, None, USER_REMOVAL, USER_NOT_FOUND),
+    "every dataset, then a collection of all": (None, aged_states, ("GC", {"all": True}), None),
+    "every dataset, then a collection": (None, aged_states, ("GC", {}), None),
+    "a home, then a removal of the user's state": ([BOB], None, USER_REMOVAL, USER_NOT_FOUND),
+    "a home, then a collection of all": ([BOB], aged_states, ("GC", {"all": True}), None),
     "a root alone, then a removal of the name": ([SYSTEM], None, REMOVAL, NOT_FOUND),
     "a root with a clone, then a save": ([SYSTEM, BOB], clone_of_root("mine"), SAVE, REFUSED),
     "a home, then a save of the system": ([BOB], None, SAVE, REFUSED),
@@ -212,7 +242,7 @@ PERSONAL_SNAPSHOTS = {
         [SYSTEM],
         left_by_a_cut_save("mine"),
         REMOVAL,
-        None,
+        LEFT,
     ),
 }
 
@@ -222,7 +252,8 @@ PERSONAL_SNAPSHOTS = {
 )
 def test_a_persons_own_snapshots_are_never_taken_for_ours(datasets, more, call, refusal):
     """What a person made stays. A save of its name says which are in the way and destroys nothing;
-    a removal of it finds no state, and takes only what a cut save of ours left."""
+    a removal of it finds no state, or takes only what a cut save of ours left and says what stays;
+    a collection passes them by."""
     personal = [f"{name}@mine" for name in datasets] if datasets else every_dataset("mine")
     for name in personal:
         sim("snapshot", name)
@@ -231,18 +262,154 @@ def test_a_persons_own_snapshots_are_never_taken_for_ours(datasets, more, call, 
     before = sim("dump")
     with Client("root") as root:
         root.call("Refresh")
+        assert not states_named(root.dump(), "mine")
         outcome = root.attempt(call[0], **call[1])
+    assert set(personal) <= set(snapshots("mine")), outcome.error
     if refusal is None:
         assert outcome.code == StatusCode.OK, outcome.error
         assert sorted(snapshots("mine")) == sorted(personal)
+        if more == aged_states:
+            for dataset in SYSTEM_SAVE:
+                kept = [name.partition("@")[2] for name in sim("list").split()
+                        if name.startswith(f"{dataset}@autovesk_")]
+                assert sorted(kept) == KEPT_OF_22, dataset
         return
     assert outcome.code == StatusCode.UNKNOWN and outcome.error.startswith(refusal), outcome.error
-    assert sim("dump") == before
-    if refusal != NOT_FOUND:
-        taken = SYSTEM_SAVE if call[0] == "SaveSystemState" else [BOB]
-        named = outcome.error.removeprefix(refusal).removesuffix(", which Vesk did not make")
-        in_the_way = [name for name in personal if name.partition("@")[0] in taken]
-        assert sorted(named.split(", ")) == sorted(in_the_way), outcome.error
+    if refusal in (NOT_FOUND, USER_NOT_FOUND):
+        assert outcome.error == refusal and sim("dump") == before
+        return
+    if refusal != LEFT:
+        assert sim("dump") == before
+    taken = [BOB] if call[0] == "SaveUserState" else SYSTEM_SAVE
+    named = outcome.error.removeprefix(refusal).removesuffix(", which Vesk did not make")
+    if refusal == LEFT:
+        named, _, advice = named.partition(": Vesk cannot tell them from snapshots that a person")
+        assert 'remove each with "zfs destroy NAME"' in advice, outcome.error
+    in_the_way = [name for name in personal if name.partition("@")[0] in taken]
+    assert sorted(named.split(", ")) == sorted(in_the_way), outcome.error
+
+
+ALICE = HOMES["alice"]
+OURS = "com.morvex.vesk:bootfs-datasets="
+
+
+def seeded_long_ago():
+    sim("set-clock", AGED)
+    sim("seed", 22, SYSTEM, BOOT, *HOMES.values())
+    sim("set-clock", 0)
+
+
+# Of each clone of the oldest state, made by root: its origin, name, own properties, and whether
+# it is mounted, with a file. Only a clone that carries our tag from its making, and that is not
+# mounted, is ours to collect.
+CLONES = {
+    "a person's clone of a home, mounted": (ALICE, "rpool/USERDATA/alice_restore", [], True),
+    "a person's clone of a home": (ALICE, "rpool/USERDATA/alice_restore", [], False),
+    "our clone of a home, mounted": (ALICE, "rpool/USERDATA/alice_restore", [OURS], True),
+    "our clone of a home": (ALICE, "rpool/USERDATA/alice_restore", [OURS], False),
+    "a person's clone of the system": (SYSTEM, "rpool/ROOT/os_restore", ["mountpoint=/"], False),
+    "our clone of the system": (
+        SYSTEM,
+        "rpool/ROOT/os_restore",
+        ["mountpoint=/", "com.morvex.vesk:bootfs=yes"],
+        False,
+    ),
+}
+
+
+@pytest.mark.parametrize("origin, clone, properties, mounted", CLONES.values(), ids=CLONES)
+def test_a_collection_takes_only_an_unmounted_clone_of_ours(origin, clone, properties, mounted):
+    seeded_long_ago()
+    sim("clone", f"{origin}@autovesk_000000", clone, "canmount=noauto", *properties)
+    kept = mounted or not any(word.startswith("com.morvex.vesk:") for word in properties)
+    if mounted:
+        sim("mount-with-files", clone, "/srv/restore")
+        Path("/srv/restore/letter").write_text("kept")
+    with Client("root") as root:
+        root.call("Refresh")
+    with Client("bob") as bob:
+        bob.call("GC")
+    assert (clone in sim("list").split()) == kept
+    if mounted:
+        assert Path("/srv/restore/letter").read_text() == "kept"
+        assert sim("get", clone, "mounted").startswith("yes")
+
+
+NO_CAROL = 'user "carol" not found on current state'
+
+
+def test_a_dissociation_clears_only_what_ours_left(root):
+    photos = "rpool/USERDATA/carol_photos"
+    sim("create", photos, "mountpoint=/srv/photos", "canmount=noauto")
+    sim("mount-with-files", photos)
+    Path("/srv/photos/picture").write_text("kept")
+    root.call("Refresh")
+    for remove in [True, False]:
+        outcome = root.attempt("DissociateUser", user="carol", removeHome=remove)
+        assert outcome.error == f"couldn't dissociate user \"carol\": {NO_CAROL}"
+        assert Path("/srv/photos/picture").read_text() == "kept"
+        assert sim("get", photos, "mounted").startswith("yes")
+
+
+def test_a_home_goes_nowhere_that_something_else_is_mounted(root):
+    sim("create", "rpool/data", "mountpoint=/srv/data")
+    sim("mount", "rpool/data")
+    root.call("Refresh")
+    for method, request, start in [
+        (
+            "ChangeHomeOnUserData",
+            {"home": "/home/alice", "newHome": "/home/bob"},
+            f'couldn\'t change home userdataset for "/home/alice": "/home/bob" is already '
+            f'associated to "{BOB}", which is for a different user name ("bob") than "alice"',
+        ),
+        (
+            "ChangeHomeOnUserData",
+            {"home": "/home/alice", "newHome": "/srv/data"},
+            'couldn\'t change home userdataset for "/home/alice": "/srv/data" is where rpool/data '
+            "is mounted",
+        ),
+        (
+            "CreateUserData",
+            {"user": "dave", "homepath": "/srv/data"},
+            'couldn\'t create userdataset for "/srv/data": "/srv/data" is where rpool/data is '
+            "mounted",
+        ),
+    ]:
+        before = sim("dump")
+        outcome = root.attempt(method, **request)
+        assert (outcome.code, outcome.error) == (StatusCode.UNKNOWN, start)
+        assert sim("dump") == before
+
+
+def test_a_removal_says_what_it_leaves_of_a_save_cut_before_the_mark(root):
+    sim("save-state", BOOT, "c1")
+    left = [f"{name}@c1" for name in SYSTEM_SAVE if name != BOOT]
+    for name in left:
+        sim("snapshot", name)
+    root.call("Refresh")
+    outcome = root.attempt("RemoveSystemState", stateName="c1", force=True)
+    start = "couldn't remove system state c1: Removed what Vesk made of c1, but left "
+    assert outcome.error.startswith(start), outcome.error
+    named, _, advice = outcome.error.removeprefix(start).partition(": Vesk cannot tell ")
+    assert sorted(named.split(", ")) == sorted(left) and "zfs destroy" in advice
+    assert sorted(snapshots("c1")) == sorted(left)
+
+
+def test_a_collection_that_leaves_something_fails_and_names_it(root):
+    left_by_a_cut_save("cut")()
+    sim("hold", f"{BOOT}@cut")
+    root.call("Refresh")
+    outcome = root.attempt("GC")
+    assert outcome.code == StatusCode.UNKNOWN and f"{BOOT}@cut" in outcome.error, outcome.error
+    sim("release", f"{BOOT}@cut")
+    root.call("GC")
+    assert not snapshots("cut")
+
+
+def test_a_persons_snapshot_of_a_homes_child_raises_no_warning(root):
+    sim("create", f"{BOB}/music", f"{OURS}rpool/ROOT/os_a1b2c3")
+    sim("snapshot", f"{BOB}/music@mine")
+    assert root.call("Refresh", level="warning").log == ""
 
 
 def test_reload_and_collection_reach_the_model():

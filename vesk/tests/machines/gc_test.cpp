@@ -114,7 +114,9 @@ TEST_F(Collect, GoesOnPastAStateThatWillNotGoAndTriesItAgainNextTime) {
   save("autovesk_1");
   save("autovesk_2");
   sim.hold(kA + "@autovesk_2");
-  collectLater();
+  wait(100 * kDay);
+  EXPECT_EQ(outcome(machines->GC(ctx, false)),
+            "couldn't destroy all it chose: " + kA + "@autovesk_2 stayed");
   EXPECT_THAT(history(), ElementsAre(kA + "@autovesk_2"));
   EXPECT_THAT(alicesStates(), ElementsAre(alice, alice + "@autovesk_2"));
   EXPECT_THAT(requester.received,
@@ -172,21 +174,29 @@ TEST_F(Collect, KeepsTheHomesOfASystemThatItNoLongerRecognises) {
 TEST_F(Collect, DestroysOnlyTheStrayHomesThatWereOursAndThatNothingNeeds) {
   sim.create("rpool/USERDATA/never_tagged", {{"mountpoint", "/stray"}});
   addStrayHome("rpool/USERDATA/cloned_x");
-  sim.snapshot("rpool/USERDATA/cloned_x@s");
+  sim.save_state("rpool/USERDATA/cloned_x", "s");
   sim.clone("rpool/USERDATA/cloned_x@s", "rpool/backup");
   addStrayHome("rpool/USERDATA/held_x");
-  sim.snapshot("rpool/USERDATA/held_x@s");
+  sim.save_state("rpool/USERDATA/held_x", "s");
   sim.hold("rpool/USERDATA/held_x@s");
+  addStrayHome("rpool/USERDATA/snapped_x");
+  sim.save_state("rpool/USERDATA/snapped_x", "s");
+  sim.snapshot("rpool/USERDATA/snapped_x@mine");
   const Names kept = sim.list();
 
   addStrayHome("rpool/USERDATA/stray_x");
   sim.create("rpool/USERDATA/stray_x/child");
   sim.save_state("rpool/USERDATA/stray_x", "s");
   must(machines->Refresh({}));
-  collectLater();
+  wait(100 * kDay);
+  EXPECT_EQ(outcome(machines->GC(ctx, false)),
+            "couldn't destroy all it chose: rpool/USERDATA/held_x@s, rpool/USERDATA/held_x stayed");
   EXPECT_EQ(sim.list(), kept);
   EXPECT_THAT(requester.received,
               HasSubstr("Won’t remove rpool/USERDATA/cloned_x: rpool/backup is a dependency"));
+  EXPECT_THAT(requester.received,
+              HasSubstr("Won’t remove rpool/USERDATA/snapped_x: rpool/USERDATA/snapped_x@mine is "
+                        "a dependency"));
   EXPECT_THAT(requester.received,
               HasSubstr("Couldn't destroy user dataset rpool/USERDATA/held_x@s"));
 }

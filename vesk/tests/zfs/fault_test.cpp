@@ -68,7 +68,11 @@ struct Operation {
 using T = Transaction&;
 constexpr Operation kOperations[] = {
     {"Create", [](T t) { return t.Create("p/os_a/srv", "/srv", "on"); }},
-    {"Snapshot", [](T t) { return t.Snapshot("new", "p/os_a", Recursive::kYes); }},
+    {"Snapshot",
+     [](T t) {
+       return t.SnapshotTogether("new",
+                                 {{"bpool/os_a"}, {"p/os_a", "p/os_a/var", "p/os_a/var/log"}});
+     }},
     {"Clone", [](T t) { return t.Clone("p/os_a@2", "d", SkipExisting::kNo, Recursive::kYes); }},
     {"Promote", [](T t) { return t.Promote("p/os_c"); }},
     {"ChangeUserProperty", [](T t) { return t.SetProperty(kBootfsProp, "no", "p/os_a"); }},
@@ -82,7 +86,7 @@ class EveryOperation : public Faults, public testing::WithParamInterface<Operati
  protected:
   /// A change that an operation's own failure must leave, and a cancellation must not.
   static void makeEarlierChange(Transaction& transaction) {
-    ASSERT_EQ(outcome(transaction.Snapshot("earlier", "bpool", Recursive::kNo)), "ok");
+    ASSERT_EQ(outcome(transaction.SnapshotTogether("earlier", {{"bpool"}})), "ok");
   }
 };
 

@@ -39,8 +39,10 @@ TEST_F(Operations, CreateCachesWhatItMakes) {
 
 TEST_F(Operations, SnapshotRecordsValuesAndSources) {
   auto transaction = scan().NewTransaction(ctx_);
-  ASSERT_EQ(outcome(transaction.Snapshot("s", "p/os_a", Recursive::kYes)), "ok");
-  ASSERT_EQ(outcome(transaction.Snapshot("s", "p", Recursive::kNo)), "ok");
+  ASSERT_EQ(
+      outcome(transaction.SnapshotTogether("s", {{"p/os_a", "p/os_a/var", "p/os_a/var/log"}})),
+      "ok");
+  ASSERT_EQ(outcome(transaction.SnapshotTogether("s", {{"p"}})), "ok");
 
   EXPECT_EQ(stored("p@s"), "com.morvex.vesk:canmount=on: com.morvex.vesk:mountpoint=/p:inherited");
   EXPECT_EQ(stored("p/os_a@s"),
@@ -58,21 +60,16 @@ TEST_F(Operations, SnapshotRecordsValuesAndSources) {
   }
 }
 
-TEST_F(Operations, SnapshotTellsWhereItStopped) {
-  sim_.snapshot("p/os_a/var/log@s");
+TEST_F(Operations, SnapshotRefusesWhatItCannotFindOrName) {
   auto transaction = scan().NewTransaction(ctx_);
-  EXPECT_EQ(
-      outcome(transaction.Snapshot("s", "p/os_a", Recursive::kYes)),
-      R"(stop snapshotting dataset for "p/os_a": stop snapshotting dataset for "p/os_a/var": )"
-      R"(couldn't create snapshot "p/os_a/var/log@s": dataset already exists)");
-  EXPECT_EQ(outcome(transaction.Snapshot("s", "p/none", Recursive::kNo)),
+  EXPECT_EQ(outcome(transaction.SnapshotTogether("s", {{"p/none"}})),
             R"(cannot find "p/none": couldn't find dataset "p/none" in cache)");
 
   const auto before = sim_.dump();
   for (const char* name : {"", "a@b", "a/b", "a,b", "a%b"}) {
-    EXPECT_NE(outcome(transaction.Snapshot(name, "p/os_a", Recursive::kNo)), "ok") << name;
+    EXPECT_NE(outcome(transaction.SnapshotTogether(name, {{"p/os_a"}})), "ok") << name;
   }
-  EXPECT_NE(outcome(transaction.Snapshot({"a\0b", 3}, "p/os_a", Recursive::kNo)), "ok");
+  EXPECT_NE(outcome(transaction.SnapshotTogether({"a\0b", 3}, {{"p/os_a"}})), "ok");
   EXPECT_EQ(sim_.dump(), before);
 }
 

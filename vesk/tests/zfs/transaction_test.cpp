@@ -14,7 +14,7 @@ class TransactionTest : public ZfsTest {
   static void makeChanges(Transaction& transaction) {
     ASSERT_EQ(outcome(transaction.Create("p/os_a", "/", "off")), "ok");
     ASSERT_EQ(outcome(transaction.Create("p/os_a/var", "", "on")), "ok");
-    ASSERT_EQ(outcome(transaction.Snapshot("s", "p/os_a", Recursive::kYes)), "ok");
+    ASSERT_EQ(outcome(transaction.SnapshotTogether("s", {{"p/os_a", "p/os_a/var"}})), "ok");
     ASSERT_EQ(outcome(transaction.Clone("p/os_a@s", "b", SkipExisting::kNo, Recursive::kYes)),
               "ok");
     ASSERT_EQ(outcome(transaction.SetProperty(kLastUsedProp, "5", "p/os_b")), "ok");
@@ -50,7 +50,7 @@ TEST_F(TransactionTest, ACallerThatGoesAwayHasAllUndoneEvenAfterARescan) {
 TEST_F(TransactionTest, AStepThatCannotBeUndoneDoesNotStopTheOthers) {
   auto transaction = zfs_->NewTransaction(ctx_);
   for (const char* name : {"a", "b", "c"}) {
-    ASSERT_EQ(outcome(transaction.Snapshot(name, "p", Recursive::kNo)), "ok");
+    ASSERT_EQ(outcome(transaction.SnapshotTogether(name, {{"p"}})), "ok");
   }
   sim_.hold("p@b");
   transaction.Cancel();
@@ -65,13 +65,13 @@ TEST_F(TransactionTest, AStepThatCannotBeUndoneDoesNotStopTheOthers) {
 TEST_F(TransactionTest, DoneIsFinal) {
   const auto [request, leave] = ctx_.WithCancel();
   auto transaction = zfs_->NewTransaction(request);
-  ASSERT_EQ(outcome(transaction.Snapshot("s", "p", Recursive::kNo)), "ok");
+  ASSERT_EQ(outcome(transaction.SnapshotTogether("s", {{"p"}})), "ok");
   EXPECT_EQ(outcome(transaction.Done()), "ok");
   leave();
   transaction.Cancel();
   EXPECT_EQ(outcome(transaction.Done()), "ok");
   EXPECT_TRUE(sim_.exists("p@s"));
-  EXPECT_DEATH(std::ignore = transaction.Snapshot("t", "p", Recursive::kNo),
+  EXPECT_DEATH(std::ignore = transaction.SnapshotTogether("t", {{"p"}}),
                "has already been used and Done");
 }
 
