@@ -2,8 +2,6 @@
 
 #include <giomm/settingsschema.h>
 
-#include "auto-theme/xfconf.h"
-
 namespace tirel::auto_theme {
 namespace {
 
@@ -22,7 +20,7 @@ Appearance::Appearance(Desktop desktop)
   }
 }
 
-void Appearance::apply(const Glib::ustring& name, bool night) const {
+void Appearance::apply(const Glib::ustring& name, bool night) {
   const auto theme = Glib::Variant<Glib::ustring>::create(name);
   if (update_setting(interface_, "gtk-theme", theme) && has_color_scheme_) {
     const int scheme = night ? kPreferDark : kPreferLight;
@@ -30,7 +28,7 @@ void Appearance::apply(const Glib::ustring& name, bool night) const {
   }
   update_setting(interface_, "icon-theme", theme);
   if (shell_) update_setting(shell_, "name", theme);
-  if (desktop_ == Desktop::kXfce) set_xfconf_theme(name);
+  if (desktop_ == Desktop::kXfce) xfconf_.apply(name);
 }
 
 }  // namespace tirel::auto_theme
