@@ -20,7 +20,7 @@ class Appearance {
   Desktop desktop_;
   Settings interface_;
   bool has_color_scheme_;
-  Settings shell_;  ///< Null except on GNOME with the user theme extension.
+  Settings shell_;      ///< Null except on GNOME with the user theme extension.
   XfconfTheme xfconf_;  ///< Used on XFCE alone.
 };
 

@@ -22,9 +22,9 @@ bool quit_on(int signal, const char* name, GMainLoop* loop) {
 }
 
 int run() {
-  AutoTheme theme(parse_desktop(Glib::getenv("XDG_CURRENT_DESKTOP")),
-                  [] { return Glib::DateTime::create_now_local(); },
-                  geoclue_requests(AutoTheme::kId));
+  AutoTheme theme(
+      parse_desktop(Glib::getenv("XDG_CURRENT_DESKTOP")),
+      [] { return Glib::DateTime::create_now_local(); }, geoclue_requests(AutoTheme::kId));
   const auto loop = Glib::MainLoop::create();
   if (!quit_on(SIGINT, "SIGINT", loop->gobj()) || !quit_on(SIGTERM, "SIGTERM", loop->gobj())) {
     return EXIT_FAILURE;

@@ -73,7 +73,8 @@ class AutoThemeTest : public testing::Test {
   int requests_ = 0;
   int live_requests_ = 0;
   bool requests_fail_ = true;
-  AutoTheme theme_{Desktop::kGnome, [this] { return now_; }, [this](auto&& /*on_position*/) {
+  AutoTheme theme_{Desktop::kGnome, [this] { return now_; },
+                   [this](auto&& /*on_position*/) {
                      ++requests_;
                      return std::make_unique<StandInRequest>(requests_fail_, live_requests_);
                    }};
