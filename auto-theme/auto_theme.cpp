@@ -106,12 +106,13 @@ void AutoTheme::update_location() {
 
 bool AutoTheme::needs_request() const {
   return location_settings_ && location_settings_->get_boolean(location_key_) &&
-         (!request_ || request_->failed());
+         (!request_ || request_->failed() || request_orphaned_);
 }
 
 void AutoTheme::request_location() {
   requested_at_ = clock_().to_unix();
   request_ = request_position_([this](Position position) { on_position(position); });
+  request_orphaned_ = false;
 }
 
 // Rides on the minute timer, which the decision needs anyway. A clock that was set back counts
@@ -125,9 +126,9 @@ void AutoTheme::retry_location(const Glib::DateTime& now) {
 // Whoever starts GeoClue again brings a new request; if nobody does, it is retried as a failed one
 // would be.
 void AutoTheme::on_geoclue_vanished() {
-  if (!geoclue_seen_ || !request_) return;
+  if (!geoclue_seen_ || !request_ || request_orphaned_) return;
   g_debug("GeoClue has gone, and with it the request");
-  request_.reset();
+  request_orphaned_ = true;
   requested_at_ = clock_().to_unix();
 }
 

@@ -42,7 +42,7 @@ class AutoTheme : public sigc::trackable {
 
   /// Starts or stops asking for the position, as the user's location switch says.
   void update_location();
-  /// Whether the switch is on and no request is under way.
+  /// Whether the switch is on and no request is under way with the GeoClue that runs.
   [[nodiscard]] bool needs_request() const;
   void request_location();
   void retry_location(const Glib::DateTime& now);
@@ -59,9 +59,11 @@ class AutoTheme : public sigc::trackable {
   std::optional<WallClockSource> timer_;
   std::unique_ptr<PositionRequest> request_;
   gint64 requested_at_ = 0;  ///< Unix seconds.
-  /// A request belongs to the GeoClue that answered it, and goes with it. Until GeoClue has been
-  /// seen, its absence only means that a request is starting it.
+  /// Until GeoClue has been seen, its absence only means that a request is starting it.
   bool geoclue_seen_ = false;
+  /// The request belongs to a GeoClue that has gone. It is kept until it is replaced: ending it
+  /// stops its client, and that call would start GeoClue again.
+  bool request_orphaned_ = false;
   std::optional<NameWatch> geoclue_;
   sigc::connection pending_recheck_;
 };

@@ -84,12 +84,9 @@ GeoClueRequest::~GeoClueRequest() {
   cancellable_->cancel();
   if (!simple_) return;
   g_signal_handlers_disconnect_by_data(simple_.get(), this);
-  // A client whose GeoClue has gone is gone too, and a call would start the service anew.
-  GClueClient* client = gclue_simple_get_client(simple_.get());
-  if (client == nullptr) return;
-  const std::unique_ptr<gchar, decltype(&g_free)> owner(
-      g_dbus_proxy_get_name_owner(G_DBUS_PROXY(client)), g_free);
-  if (owner) gclue_client_call_stop(client, nullptr, nullptr, nullptr);
+  if (GClueClient* client = gclue_simple_get_client(simple_.get())) {
+    gclue_client_call_stop(client, nullptr, nullptr, nullptr);
+  }
 }
 
 void GeoClueRequest::on_ready(GAsyncResult* result) {
