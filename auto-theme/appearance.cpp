@@ -18,6 +18,10 @@ Appearance::Appearance(Desktop desktop)
   if (desktop == Desktop::kGnome) {
     shell_ = open_optional_settings("org.gnome.shell.extensions.user-theme");
   }
+  // The keys of a change go to dconf together, so that an end that comes before dconf has taken
+  // them leaves all or none: the colour scheme, which changes only along with the GTK theme, would
+  // otherwise stay behind for good.
+  interface_->delay();
 }
 
 void Appearance::apply(const Glib::ustring& name, bool night) {
@@ -27,6 +31,7 @@ void Appearance::apply(const Glib::ustring& name, bool night) {
     if (interface_->get_enum(kColorScheme) != scheme) interface_->set_enum(kColorScheme, scheme);
   }
   update_setting(interface_, "icon-theme", theme);
+  interface_->apply();
   if (shell_) update_setting(shell_, "name", theme);
   if (desktop_ == Desktop::kXfce) xfconf_.apply(name);
 }

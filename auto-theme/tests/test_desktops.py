@@ -47,9 +47,7 @@ def test_a_stopped_xfconfd_holds_up_neither_other_changes_nor_the_end(tmp_path):
     with Session("XFCE", hour=12) as session:
         program = session.start("tirel-auto-theme", env=DEBUG)
         session.wait_for_theme("Day")
-        xfconfd, = desktop.call(session.bus, "org.freedesktop.DBus", "/",
-                                "org.freedesktop.DBus.GetConnectionUnixProcessID", "s",
-                                "org.xfce.Xfconf")
+        xfconfd = owner_pid(session, "org.xfce.Xfconf")
         with desktop.Traffic(session.bus_address, tmp_path / "traffic") as traffic:
             decisions = program.output.count("fractional day")
             os.kill(xfconfd, signal.SIGSTOP)
@@ -66,6 +64,28 @@ def test_a_stopped_xfconfd_holds_up_neither_other_changes_nor_the_end(tmp_path):
             # After its call has timed out, each decision has given up on Xfconf.
             assert 0 < calls <= decisions
             assert traffic.count("member=SetProperty\n") == 0
+
+
+def test_a_stopped_dconf_holds_up_the_end_only_for_a_moment():
+    with Session("KDE", hour=12) as session:
+        session.set_setting(INTERFACE, "gtk-theme", "Night")
+        dconf = owner_pid(session, "ca.desrt.dconf")
+        os.kill(dconf, signal.SIGSTOP)
+        try:
+            program = session.start("tirel-auto-theme", env=DEBUG)
+            # The day theme is written, but dconf does not take it.
+            program.wait_for_output("using day theme")
+            assert program.stop() == 0
+        finally:
+            os.kill(dconf, signal.SIGCONT)
+        assert "dconf did not answer" in program.output
+        session.start("tirel-auto-theme")
+        session.wait_for_theme("Day")
+
+
+def owner_pid(session, name):
+    return desktop.call(session.bus, "org.freedesktop.DBus", "/",
+                        "org.freedesktop.DBus.GetConnectionUnixProcessID", "s", name)[0]
 
 
 def environment_without(schema):
