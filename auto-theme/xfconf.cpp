@@ -72,7 +72,7 @@ void Step::call(const char* method, const std::vector<Glib::VariantBase>& argume
   }
   const auto finish = [this, self = shared_from_this(), index,
                        done = std::move(done)](const Glib::RefPtr<Gio::AsyncResult>& result) {
-    // Checked first: a step that was abandoned may outlive its owner.
+    // An abandoned step goes no further, even if its call has been answered.
     if (cancellable_->is_cancelled()) return;
     Glib::VariantContainerBase reply;
     try {
