@@ -2,8 +2,6 @@
 
 #include <giomm/settingsschema.h>
 
-#include "auto-theme/xfconf.h"
-
 namespace tirel::auto_theme {
 namespace {
 
@@ -20,17 +18,22 @@ Appearance::Appearance(Desktop desktop)
   if (desktop == Desktop::kGnome) {
     shell_ = open_optional_settings("org.gnome.shell.extensions.user-theme");
   }
+  // The keys of a change go to dconf together, so that an end that comes before dconf has taken
+  // them leaves all or none: the colour scheme, which changes only along with the GTK theme, would
+  // otherwise stay behind for good.
+  interface_->delay();
 }
 
-void Appearance::apply(const Glib::ustring& name, bool night) const {
+void Appearance::apply(const Glib::ustring& name, bool night) {
   const auto theme = Glib::Variant<Glib::ustring>::create(name);
   if (update_setting(interface_, "gtk-theme", theme) && has_color_scheme_) {
     const int scheme = night ? kPreferDark : kPreferLight;
     if (interface_->get_enum(kColorScheme) != scheme) interface_->set_enum(kColorScheme, scheme);
   }
   update_setting(interface_, "icon-theme", theme);
+  interface_->apply();
   if (shell_) update_setting(shell_, "name", theme);
-  if (desktop_ == Desktop::kXfce) set_xfconf_theme(name);
+  if (desktop_ == Desktop::kXfce) xfconf_.apply(name);
 }
 
 }  // namespace tirel::auto_theme

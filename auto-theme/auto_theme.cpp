@@ -3,16 +3,16 @@
 #include <glibmm/main.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 #include <utility>
 
 namespace tirel::auto_theme {
 namespace {
 
-/// The id of the settings schema and of the desktop entry, by which GeoClue knows the program.
-constexpr char kId[] = "com.tirel.desktop.auto-theme";
 constexpr char kLastCoordinates[] = "last-coordinates";
 constexpr unsigned kRecheckDelaySeconds = 5;
+constexpr gint64 kRetrySeconds = 3600;
 
 using Coordinates = Glib::Variant<std::tuple<double, double>>;
 
@@ -28,8 +28,9 @@ LocationSwitch location_switch(Desktop desktop) {
 
 }  // namespace
 
-AutoTheme::AutoTheme(Desktop desktop, Clock clock)
+AutoTheme::AutoTheme(Desktop desktop, Clock clock, RequestPosition request_position)
     : clock_(std::move(clock)),
+      request_position_(std::move(request_position)),
       settings_(open_settings(kId)),
       appearance_(desktop),
       location_key_(location_switch(desktop).key),
@@ -43,11 +44,19 @@ void AutoTheme::start() {
   location_settings_->signal_changed(location_key_)
       .connect(sigc::hide(sigc::mem_fun(*this, &AutoTheme::update_location)));
   update_location();
+  geoclue_.emplace(
+      "org.freedesktop.GeoClue2",
+      [this] {
+        geoclue_seen_ = true;
+        if (needs_request()) request_location();
+      },
+      [this] { on_geoclue_vanished(); });
 }
 
 void AutoTheme::on_minute() {
   recheck();
   const Glib::DateTime now = clock_();
+  retry_location(now);
   timer_.emplace(now, now.add_minutes(1), WallClockSource::CancelOnSet::kYes,
                  [this] { on_minute(); });
 }
@@ -90,9 +99,37 @@ bool AutoTheme::update_sun_hours(const Glib::DateTime& now) {
 void AutoTheme::update_location() {
   if (!location_settings_->get_boolean(location_key_)) {
     request_.reset();
-  } else if (!request_ || request_->failed()) {
-    request_.emplace(kId, [this](Position position) { on_position(position); });
+  } else if (needs_request()) {
+    request_location();
   }
+}
+
+bool AutoTheme::needs_request() const {
+  return location_settings_ && location_settings_->get_boolean(location_key_) &&
+         (!request_ || request_->failed() || request_orphaned_);
+}
+
+void AutoTheme::request_location() {
+  requested_at_ = clock_().to_unix();
+  request_ = request_position_([this](Position position) { on_position(position); });
+  request_orphaned_ = false;
+}
+
+// Rides on the minute timer, which the decision needs anyway. A clock that was set back counts
+// as time gone by, so that it does not put the next request off.
+void AutoTheme::retry_location(const Glib::DateTime& now) {
+  if (needs_request() && std::abs(now.to_unix() - requested_at_) >= kRetrySeconds) {
+    request_location();
+  }
+}
+
+// Whoever starts GeoClue again brings a new request; if nobody does, it is retried as a failed one
+// would be.
+void AutoTheme::on_geoclue_vanished() {
+  if (!geoclue_seen_ || !request_ || request_orphaned_) return;
+  g_debug("GeoClue has gone, and with it the request");
+  request_orphaned_ = true;
+  requested_at_ = clock_().to_unix();
 }
 
 void AutoTheme::on_position(Position position) {

@@ -3,8 +3,12 @@
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "auto-theme/auto_theme.h"
 
@@ -21,17 +25,33 @@ bool quit_on(int signal, const char* name, GMainLoop* loop) {
   return false;
 }
 
+/// Settings are written in the background, and half a change of theme would stay half done. A
+/// dconf that does not answer must not hold up the end of the session, though: what it has not
+/// taken by then, the next start writes.
+void save_settings() {
+  constexpr auto kPatience = std::chrono::seconds(3);
+  auto saved = std::make_shared<std::promise<void>>();
+  std::future<void> done = saved->get_future();
+  std::thread([saved] {
+    g_settings_sync();
+    saved->set_value();
+  }).detach();
+  if (done.wait_for(kPatience) == std::future_status::timeout) {
+    g_warning("dconf did not answer, so the last change of theme may be lost");
+  }
+}
+
 int run() {
-  AutoTheme theme(parse_desktop(Glib::getenv("XDG_CURRENT_DESKTOP")),
-                  [] { return Glib::DateTime::create_now_local(); });
+  AutoTheme theme(
+      parse_desktop(Glib::getenv("XDG_CURRENT_DESKTOP")),
+      [] { return Glib::DateTime::create_now_local(); }, geoclue_requests(AutoTheme::kId));
   const auto loop = Glib::MainLoop::create();
   if (!quit_on(SIGINT, "SIGINT", loop->gobj()) || !quit_on(SIGTERM, "SIGTERM", loop->gobj())) {
     return EXIT_FAILURE;
   }
   theme.start();
   loop->run();
-  // Settings are written in the background, and half a change of theme would stay half done.
-  g_settings_sync();
+  save_settings();
   return EXIT_SUCCESS;
 }
 

@@ -1,41 +1,31 @@
 #pragma once
 
-#include <giomm/cancellable.h>
-
 #include <functional>
 #include <memory>
 
 #include "auto-theme/sun.h"
 
-using GClueSimple = struct _GClueSimple;
-
 namespace tirel::auto_theme {
 
-/// Follows the position through GeoClue, to the nearest city and at most once an hour, for as long
-/// as it lives.
-class PositionRequest : public sigc::trackable {
+/// One use of the position service, from start to stop: it follows the position for as long as it
+/// lives.
+class PositionRequest {
  public:
-  /// `on_position` is called from the main loop, never after this object has gone.
-  PositionRequest(const char* desktop_id, std::function<void(Position)> on_position);
+  PositionRequest() = default;
   PositionRequest(const PositionRequest&) = delete;
   PositionRequest& operator=(const PositionRequest&) = delete;
-  ~PositionRequest();
+  virtual ~PositionRequest() = default;
 
-  /// Whether GeoClue refused or could not be reached. That has been logged; no position will come.
-  [[nodiscard]] bool failed() const { return failed_; }
-
- private:
-  struct Unref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-  };
-
-  void on_ready(GAsyncResult* result);
-  void report_position() const;
-
-  std::function<void(Position)> on_position_;
-  Glib::RefPtr<Gio::Cancellable> cancellable_ = Gio::Cancellable::create();
-  std::unique_ptr<GClueSimple, Unref> simple_;  ///< Null until the first position has come.
-  bool failed_ = false;
+  /// Whether the service refused or could not be reached. That has been logged; no position will
+  /// come.
+  [[nodiscard]] virtual bool failed() const = 0;
 };
+
+/// Starts a request. `on_position` is called from the main loop, never after the request has gone.
+using RequestPosition =
+    std::function<std::unique_ptr<PositionRequest>(std::function<void(Position)> on_position)>;
+
+/// Requests to GeoClue for `desktop_id`, to the nearest city and at most once an hour.
+RequestPosition geoclue_requests(const char* desktop_id);
 
 }  // namespace tirel::auto_theme

@@ -58,7 +58,11 @@ void Agent::authorize_app(const Request& request) {
     request.reply(false);
   } else if (permissions_.allows(request.desktop_id, request.level)) {
     request.reply(true);
+  } else if (const auto open = waiting_.find(request.desktop_id.raw()); open != waiting_.end()) {
+    log(G_LOG_LEVEL_DEBUG, "Waiting for the answer to the question already asked");
+    open->second.push_back(request);
   } else {
+    waiting_.try_emplace(request.desktop_id.raw());
     get_geoclue2_client(
         bus_, [this, request, app](const auto& client) { ask_user(request, app, client); });
   }
@@ -89,6 +93,22 @@ void Agent::conclude(const Request& request, const std::optional<GeoClue2Client>
   permissions_.remember_app(request.desktop_id, authorized, request.level);
   log(G_LOG_LEVEL_DEBUG, "Stopping client…");
   if (client) client->stop();
+  reply(request, authorized);
+
+  // The answer covers the same level and coarser ones; a finer one is a question of its own, which
+  // the first of them asks and the others wait for.
+  std::vector<Request> later;
+  if (auto open = waiting_.extract(request.desktop_id.raw())) later = std::move(open.mapped());
+  for (const Request& waiting : later) {
+    if (std::to_underlying(waiting.level) <= std::to_underlying(request.level)) {
+      reply(waiting, authorized);
+    } else {
+      authorize_app(waiting);
+    }
+  }
+}
+
+void Agent::reply(const Request& request, bool authorized) const {
   // GeoClue looks at the location switch before it asks, and not again after the answer.
   request.reply(authorized && permissions_.max_accuracy_level() != Accuracy::kNone);
 }

@@ -4,7 +4,10 @@
 #include <gtkmm/application.h>
 
 #include <list>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "location-agent/agent_object.h"
 #include "location-agent/dialog.h"
@@ -37,6 +40,7 @@ class Agent : public Gtk::Application {
                 const std::optional<GeoClue2Client>& client);
   void conclude(const Request& request, const std::optional<GeoClue2Client>& client,
                 bool authorized);
+  void reply(const Request& request, bool authorized) const;
 
   Permissions permissions_;
   Bus bus_;
@@ -44,6 +48,10 @@ class Agent : public Gtk::Application {
   std::optional<GeoClue2Agent> object_;
   /// One for each open question. They are modal, so the latest must be answered first.
   std::list<widgets::Geoclue2Dialog> dialogs_;
+  /// For each desktop id that a question is open about, the later requests, which take its answer.
+  /// An application can make any number of clients: this keeps it to one question at a time. Keyed
+  /// by bytes, as ids that collate alike are different applications.
+  std::map<std::string, std::vector<Request>> waiting_;
   bool failed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "location-agent/dialog.h"
 
 #include <glib/gi18n-lib.h>
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/image.h>
@@ -9,6 +10,9 @@
 
 namespace ag::widgets {
 namespace {
+
+/// Long enough for a person to see what is asked, short enough not to be noticed.
+constexpr unsigned kAllowDelayMilliseconds = 1000;
 
 Gtk::Label& make_label(const Glib::ustring& text) {
   auto& label = *Gtk::make_managed<Gtk::Label>(text);
@@ -70,7 +74,9 @@ Geoclue2Dialog::Geoclue2Dialog(const Glib::ustring& message, const Glib::ustring
 
 void Geoclue2Dialog::add_buttons() {
   Gtk::Button& deny = *add_button(_("Deny"), Gtk::RESPONSE_NO);
-  add_button(_("Allow"), Gtk::RESPONSE_YES)->get_style_context()->add_class("suggested-action");
+  allow_ = add_button(_("Allow"), Gtk::RESPONSE_YES);
+  allow_->get_style_context()->add_class("suggested-action");
+  allow_->set_sensitive(false);
   // The dialog takes the keyboard unasked: a Return meant for another window must not allow.
   set_default(deny);
 
@@ -84,6 +90,30 @@ void Geoclue2Dialog::add_buttons() {
 void Geoclue2Dialog::show_all_vfunc() {
   Gtk::Dialog::show_all_vfunc();
   get_window()->focus(GDK_CURRENT_TIME);
+}
+
+bool Geoclue2Dialog::on_map_event(GdkEventAny* event) {
+  hold_allow_back();
+  return Gtk::Dialog::on_map_event(event);
+}
+
+// Someone who is still typing has not read the question: Tab or Right then Return or space would
+// otherwise move to Allow and press it.
+bool Geoclue2Dialog::on_key_press_event(GdkEventKey* event) {
+  if (!allow_->get_sensitive()) hold_allow_back();
+  return Gtk::Dialog::on_key_press_event(event);
+}
+
+void Geoclue2Dialog::hold_allow_back() {
+  allow_->set_sensitive(false);
+  release_.disconnect();
+  release_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Geoclue2Dialog::release_allow),
+                                            kAllowDelayMilliseconds);
+}
+
+bool Geoclue2Dialog::release_allow() {
+  allow_->set_sensitive(true);
+  return false;
 }
 
 }  // namespace ag::widgets

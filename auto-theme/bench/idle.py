@@ -1,11 +1,15 @@
 """What the theme program and the location agent cost while nothing happens.
 
 Both run in an XFCE session with the real GeoClue, dconf and xfconfd, after each has done its work
-once. A wake-up is a burst of context switches of any of the process's threads.
+once, and again after their peers have misbehaved: a question answered by keys as it appears,
+several clients of one application at once, GeoClue killed and started again, and xfconfd stopped
+for a decision. A wake-up is a burst of context switches of any of the process's threads.
 """
 
 import contextlib
+import os
 import re
+import signal
 import time
 from pathlib import Path
 
@@ -15,7 +19,8 @@ from gi.repository import GLib
 from rig import SOURCE_DIR, wait_for
 
 AGENT, THEME = "tirel-agent-geoclue2", "tirel-auto-theme"
-AGENT_SCHEMA = "com.tirel.desktop.agent-geoclue2"
+AGENT_SCHEMA, THEME_SCHEMA = "com.tirel.desktop.agent-geoclue2", "com.tirel.desktop.auto-theme"
+CLIENT = SOURCE_DIR / "testing/geoclue/client"
 MAPS = "org.example.Maps"
 XFCONF = [("xfwm4", "/general/theme"), ("xsettings", "/Net/ThemeName"),
           ("xsettings", "/Net/IconThemeName")]
@@ -60,7 +65,7 @@ def wake_ups(programs, seconds):
 
 
 def answer(session, button):
-    maps = geoclue.start_confined(session, MAPS, SOURCE_DIR / "testing/geoclue/client", MAPS, 4)
+    maps = geoclue.start_confined(session, MAPS, CLIENT, MAPS, 4)
     session.find(button).click()
     session.screen.wait_gone("Location Dialog")
     return maps
@@ -84,6 +89,61 @@ def repeated_answers_written(session, traffic):
     return len(re.findall(rf"sender={re.escape(agent)} .*{WRITES[0]}", traffic.output)) - 2
 
 
+def misbehave(session, agent, theme):
+    """Leaves behind whatever the peers' misbehaviour might: timers, watches, requests."""
+    maps = geoclue.start_confined(session, MAPS, CLIENT, MAPS, 8)
+    session.wait_for_focus("Location Dialog")
+    session.key("Tab", "Return")
+    assert maps.wait() == 1
+
+    clients = [geoclue.start_confined(session, MAPS, CLIENT, MAPS, 8) for _ in range(3)]
+    agent.wait_for_output(f"Request for '{MAPS}' at level '8'", times=4)
+    session.find("Allow").click()
+    for client in clients:
+        client.wait_for_output("position")
+        client.stop()
+
+    positions = theme.output.count("got geoclue latitude")
+    geoclue.stop()
+    other = session.start(CLIENT, "other", 4)
+    other.wait_for_output("position")
+    other.stop()
+    theme.wait_for_output("got geoclue latitude", times=positions + 1)
+
+    xfconfd, = desktop.call(session.bus, "org.freedesktop.DBus", "/",
+                            "org.freedesktop.DBus.GetConnectionUnixProcessID", "s",
+                            "org.xfce.Xfconf")
+    os.kill(xfconfd, signal.SIGSTOP)
+    try:
+        session.set_setting(THEME_SCHEMA, "day-theme", "Other")
+        theme.wait_for_output("Xfconf did not answer")
+    finally:
+        os.kill(xfconfd, signal.SIGCONT)
+    session.set_setting(THEME_SCHEMA, "day-theme", "Day")
+    wait_for(lambda: session.xfconf(*XFCONF[-1]) in ("Day", "Night"), "the theme")
+
+
+def measure(agent, theme, traffic, written_again, when):
+    # Whatever has not come to rest by then is the idle cost, and is measured as such.
+    for _ in range(REST_TRIES):
+        if wake_ups([agent, theme], QUIET_SECONDS) == [0, 0]:
+            break
+    decisions = theme.output.count("fractional day")
+    writes = [traffic.count(write) for write in WRITES]
+    agent_wakes, theme_wakes = wake_ups([agent, theme], MINUTES * 60)
+    decisions = theme.output.count("fractional day") - decisions
+    writes = [traffic.count(write) - before for write, before in zip(WRITES, writes)]
+
+    report(f"{THEME}: wake-ups a minute, idle{when}", theme_wakes / MINUTES, 1, "")
+    report(f"{AGENT}: wake-ups a minute, idle{when}", agent_wakes / MINUTES, 0, "")
+    report(f"{THEME}: writes in {MINUTES} idle minutes{when}", sum(writes), 0, "")
+    if written_again is not None:
+        report(f"{AGENT}: writes of an answer that it remembers", written_again, 0, "")
+    # Else the theme program would not have been idle, but stuck.
+    assert decisions >= 2, theme.output
+    assert agent.running and theme.running
+
+
 def main():
     geoclue.stop()
     with (desktop.Session(desktop="XFCE") as session,
@@ -101,24 +161,9 @@ def main():
         theme.wait_for_output("got geoclue latitude")
         wait_for(lambda: session.xfconf(*XFCONF[-1]) != "", "the theme")
         written_again = repeated_answers_written(session, traffic)
-
-        # Whatever has not come to rest by then is the idle cost, and is measured as such.
-        for _ in range(REST_TRIES):
-            if wake_ups([agent, theme], QUIET_SECONDS) == [0, 0]:
-                break
-        decisions = theme.output.count("fractional day")
-        writes = [traffic.count(write) for write in WRITES]
-        agent_wakes, theme_wakes = wake_ups([agent, theme], MINUTES * 60)
-        decisions = theme.output.count("fractional day") - decisions
-        writes = [traffic.count(write) - before for write, before in zip(WRITES, writes)]
-
-        report(f"{THEME}: wake-ups a minute, idle", theme_wakes / MINUTES, 1, "")
-        report(f"{AGENT}: wake-ups a minute, idle", agent_wakes / MINUTES, 0, "")
-        report(f"{THEME}: writes in {MINUTES} idle minutes", sum(writes), 0, "")
-        report(f"{AGENT}: writes of an answer that it remembers", written_again, 0, "")
-        # Else the theme program would not have been idle, but stuck.
-        assert decisions >= 2, theme.output
-        assert agent.running and theme.running
+        measure(agent, theme, traffic, written_again, "")
+        misbehave(session, agent, theme)
+        measure(agent, theme, traffic, None, " after misbehaving peers")
 
 
 main()

@@ -1,5 +1,6 @@
 """The installed program with real dconf and xfconfd, by the manual hours."""
 
+import os
 import shutil
 import signal
 from pathlib import Path
@@ -40,6 +41,51 @@ def test_an_xfconf_property_that_cannot_be_read_is_not_written():
         assert session.xfconf(*XFCONF[1]) == "Day"
         with pytest.raises(GLib.Error, match="PropertyNotFound"):
             session.xfconf(*XFCONF[0])
+
+
+def test_a_stopped_xfconfd_holds_up_neither_other_changes_nor_the_end(tmp_path):
+    with Session("XFCE", hour=12) as session:
+        program = session.start("tirel-auto-theme", env=DEBUG)
+        session.wait_for_theme("Day")
+        xfconfd = owner_pid(session, "org.xfce.Xfconf")
+        with desktop.Traffic(session.bus_address, tmp_path / "traffic") as traffic:
+            decisions = program.output.count("fractional day")
+            os.kill(xfconfd, signal.SIGSTOP)
+            try:
+                for name in "First", "Second":
+                    session.configure(day_theme=name)
+                    wait_for(lambda: session.setting(INTERFACE, "gtk-theme") == name, name)
+                program.wait_for_output("Xfconf did not answer")
+                calls = traffic.count("member=GetProperty\n")
+                decisions = program.output.count("fractional day") - decisions
+                assert program.stop() == 0
+            finally:
+                os.kill(xfconfd, signal.SIGCONT)
+            # After its call has timed out, each decision has given up on Xfconf.
+            assert 0 < calls <= decisions
+            assert traffic.count("member=SetProperty\n") == 0
+
+
+def test_a_stopped_dconf_holds_up_the_end_only_for_a_moment():
+    with Session("KDE", hour=12) as session:
+        session.set_setting(INTERFACE, "gtk-theme", "Night")
+        dconf = owner_pid(session, "ca.desrt.dconf")
+        os.kill(dconf, signal.SIGSTOP)
+        try:
+            program = session.start("tirel-auto-theme", env=DEBUG)
+            # The day theme is written, but dconf does not take it.
+            program.wait_for_output("using day theme")
+            assert program.stop() == 0
+        finally:
+            os.kill(dconf, signal.SIGCONT)
+        assert "dconf did not answer" in program.output
+        session.start("tirel-auto-theme")
+        session.wait_for_theme("Day")
+
+
+def owner_pid(session, name):
+    return desktop.call(session.bus, "org.freedesktop.DBus", "/",
+                        "org.freedesktop.DBus.GetConnectionUnixProcessID", "s", name)[0]
 
 
 def environment_without(schema):

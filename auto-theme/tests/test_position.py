@@ -12,6 +12,7 @@ from themed import DEBUG, OWN, Session
 GNOME_SWITCH = "org.gnome.system.location", "enabled"
 GOT_POSITION = "got geoclue latitude"
 REFUSED = "Failed to connect to GeoClue2 service: "
+UNUSABLE = "GeoClue gave no usable position: "
 
 
 def open_session(kind, hour):
@@ -128,14 +129,19 @@ class ScriptedGeoClue:
         self._mock(self.MANAGER, "AddObject", "ssa{sv}a(ssss)", path, f"{geoclue.NAME}.{kind}",
                    properties, methods)
 
-    def report(self, latitude, longitude):
+    def report(self, properties):
+        """Announces a Location object with these properties, or one that does not exist."""
         wait_for(lambda: self._mock(self.CLIENT, "GetMethodCalls", "s", "Start")[0], "a client")
         self._reports += 1
         path = f"{self.CLIENT}/Location/{self._reports}"
-        self._add(path, "Location", [], Latitude=GLib.Variant("d", latitude),
-                  Longitude=GLib.Variant("d", longitude))
+        if properties is not None:
+            self._add(path, "Location", [], **properties)
         self._mock(self.CLIENT, "EmitSignal", "sssav", "", "LocationUpdated", "oo",
                    [GLib.Variant("o", "/"), GLib.Variant("o", path)])
+
+
+def degrees(latitude, longitude):
+    return {"Latitude": GLib.Variant("d", latitude), "Longitude": GLib.Variant("d", longitude)}
 
 
 def test_follows_later_positions_and_stores_only_new_and_sound_ones(tmp_path):
@@ -144,12 +150,42 @@ def test_follows_later_positions_and_stores_only_new_and_sound_ones(tmp_path):
         service = ScriptedGeoClue()
         program = session.start("tirel-auto-theme", env=DEBUG)
         with desktop.Traffic(session.bus_address, tmp_path / "session") as traffic:
-            positions = [(10, 20), (10, 20), (95, 20), (10, float("nan")), (-30, 40)]
+            positions = [degrees(10, 20), degrees(10, 20), degrees(95, 20),
+                         degrees(10, float("nan")), degrees(-30, 40)]
             for count, position in enumerate(positions, start=1):
-                service.report(*position)
+                service.report(position)
                 program.wait_for_output(GOT_POSITION, times=count)
+            # What GeoClue shows when it restarts between its signal and the reading of the
+            # position, or what a stand-in for it may send.
+            unusable = [None, {"Latitude": GLib.Variant("s", "10"),
+                               "Longitude": GLib.Variant("s", "20")},
+                        {"Latitude": GLib.Variant("d", 10)},
+                        {"Latitude": GLib.Variant("i", 10), "Longitude": GLib.Variant("d", 20)}]
+            for count, properties in enumerate(unusable, start=1):
+                service.report(properties)
+                wait_for(lambda: program.output.count(GOT_POSITION) + program.output.count(
+                    UNUSABLE) == len(positions) + count, lambda: program.output)
             assert program.stop() == 0
             assert traffic.count('string "/com/tirel/desktop/auto-theme/last-coordinates"') == 2
         assert session.setting(OWN, "last-coordinates") == (-30, 40)
+        assert program.output.count(GOT_POSITION) == len(positions)
+        # GIO drops a property of the wrong type, and says so.
+        assert [line.split(" has ")[-1] for line in program.output.splitlines()
+                if UNUSABLE in line] == ["no Latitude"] * 2 + ["no Longitude", "no Latitude"]
         service.process.kill()
         service.process.wait()
+
+
+def test_asks_again_when_geoclue_comes_back():
+    with open_session("KDE", 12) as session:
+        session.start("tirel-agent-geoclue2")
+        program = session.start("tirel-auto-theme", env=DEBUG)
+        program.wait_for_output(GOT_POSITION)
+
+        geoclue.stop()
+        geoclue.move_to(40, session.longitude)
+        session.start(SOURCE_DIR / "testing/geoclue/client", "other", 4).wait_for_output("position")
+        wait_for(lambda: session.setting(OWN, "last-coordinates")[0] == pytest.approx(40, abs=0.1),
+                 "the new position")
+        assert program.stop() == 0
+        assert "WARNING" not in program.output

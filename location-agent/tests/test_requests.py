@@ -125,6 +125,24 @@ def test_overlapping_requests_each_get_their_own_answer(session, caller):
     wait_for(lambda: session.setting(SCHEMA, "remembered-apps") == expected, expected)
 
 
+def test_requests_for_an_id_that_is_being_asked_about_wait_for_its_answer(session, agent, caller):
+    first = caller.authorize(MAPS, 4)
+    session.find("Location Dialog")
+    later = {level: caller.authorize(MAPS, level) for level in (0, 1, 4, 8)}
+    agent.wait_for_output(f"Request for '{MAPS}'", times=5)
+    assert len(session.screen.find_all("Location Dialog")) == 1
+
+    session.find("Allow").click()
+    assert [first.result(), *(later[level].result() for level in (0, 1, 4))] == \
+        [(True, 4), (True, 0), (True, 1), (True, 4)]
+    # The answer says nothing about a finer level, which is asked about on its own.
+    session.find("Maps will be able to detect your exact location.")
+    assert not later[8].done()
+    session.find("Deny").click()
+    assert later[8].result() == (False, 8)
+    wait_for(lambda: session.setting(SCHEMA, "remembered-apps") == {MAPS: (False, 8)}, "Deny")
+
+
 def test_the_private_client_runs_during_the_question_and_a_repeated_answer_is_not_written(
         session, caller, tmp_path):
     with (desktop.Traffic(desktop.SYSTEM_BUS, tmp_path / "system") as system,

@@ -56,6 +56,18 @@ def test_everything_but_allow_refuses_and_the_next_request_asks_again(session):
 
 
 @pytest.mark.usefixtures("agent")
+def test_keys_typed_for_another_window_as_the_question_appears_do_not_allow(session):
+    for keys in ("Tab", "Return"), ("Right", "space"), ("Tab", "space"):
+        maps = start_maps(session)
+        session.wait_for_focus("Location Dialog")
+        session.key(*keys)
+        wait_for(lambda: not maps.running or POSITION in maps.output, "an answer")
+        assert POSITION not in maps.output, keys
+        assert maps.wait() == 1
+        wait_until_remembered(session, (False, 4))
+
+
+@pytest.mark.usefixtures("agent")
 def test_switching_location_off_stops_running_clients_and_refuses_new_ones(session):
     maps = start_maps(session)
     session.find("Allow").click()

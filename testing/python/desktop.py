@@ -353,6 +353,12 @@ class Session:
         return int(self.run("xdotool", "search", "--sync", "--onlyvisible", "--limit", 1,
                             "--name", f"^{re.escape(title)}$"))
 
+    def wait_for_focus(self, title):
+        """Until the window of that title has the keyboard, which may be as soon as it maps."""
+        window = self._window_id(title)
+        wait_for(lambda: int(self.run("xdotool", "getwindowfocus")) == window,
+                 f"{title!r} to take the keyboard", every=0.005)
+
     def close_window(self, title):
         """Asks a window to close, as a window manager's close button does."""
         xlib = ctypes.CDLL("libX11.so.6")
