@@ -52,6 +52,7 @@ Object<SoupMessage> redirected(SoupMessage* reply) {
   const char* location = soup_message_headers_get_one(reply->response_headers, "Location");
   const Owned<SoupURI, soup_uri_free> target(
       soup_uri_new_with_base(soup_message_get_uri(reply), location));
+  if (!target) throw common::io_error(G_IO_ERROR_INVALID_DATA, "Invalid redirect address");
   if (target->scheme != SOUP_URI_SCHEME_HTTPS) {
     throw common::io_error(G_IO_ERROR_PERMISSION_DENIED,
                            "Refused the redirect to " +

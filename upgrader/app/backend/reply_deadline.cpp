@@ -28,9 +28,9 @@ GCancellable* ReplyDeadline::watch(GCancellable* operation) {
 
 void ReplyDeadline::check() const {
   if (!passed_) return;
-  throw common::io_error(G_IO_ERROR_TIMED_OUT, "The web service took longer than " +
-                                                   std::to_string(limit_.count()) +
-                                                   " seconds to reply");
+  throw common::io_error(
+      G_IO_ERROR_TIMED_OUT,
+      "The web service took longer than " + std::to_string(limit_.count()) + " seconds to reply");
 }
 
 }  // namespace upgrader::backend
