@@ -1,6 +1,7 @@
 """From the web service's replies, good and bad, to the chosen option."""
 
 import itertools
+import os
 import threading
 import time
 
@@ -168,6 +169,11 @@ def test_no_request_follows_a_redirect_that_leaves_https(session, web, clear_web
 ENDLESS = Reply(headers={"Content-Length": None}, chunks=itertools.repeat(b" " * 65_536))
 
 
+# The address sanitizer holds on to freed memory for a while, to catch a use after it: there,
+# everything read counts.
+MEMORY_ALLOWED = 40 if os.environ["SANITIZER"] else 4 + 4
+
+
 def peak_memory(program):
     """The most that the process has held in memory so far, in MiB."""
     status = open(f"/proc/{program.process.pid}/status").read()
@@ -188,9 +194,9 @@ def test_a_reply_past_the_bound_is_refused_in_bounded_memory(session, web, endpo
     before = peak_memory(upgrader.program)
     web.answering.set()
     # Fails at once, rather than when the machine runs out of memory.
-    wait_for(lambda: GENERAL_ERROR in upgrader.texts() or peak_memory(upgrader.program) > before + 12,
-             "the error or the memory")
-    assert peak_memory(upgrader.program) - before < 12
+    wait_for(lambda: GENERAL_ERROR in upgrader.texts()
+             or peak_memory(upgrader.program) - before > MEMORY_ALLOWED, "the error or the memory")
+    assert peak_memory(upgrader.program) - before < MEMORY_ALLOWED
     upgrader.see(GENERAL_ERROR)
     assert "The web service's reply is longer than 4 MiB" in upgrader.program.output
 
