@@ -15,8 +15,8 @@ FORM_TYPE = "application/x-www-form-urlencoded"
 class Reply:
     """A reply byte for byte. With `missing`, the connection ends that many bytes early.
 
-    `headers` add to the Content-Length, or replace it; None leaves a header out. `chunks` follow the
-    body one by one, as they come.
+    `headers` add to the Content-Length, or replace it; None leaves a header out. `chunks` follow
+    the body one by one, as they come.
     """
 
     body: bytes = b""

@@ -133,7 +133,7 @@ def moved(to):
 def test_no_request_follows_a_redirect_that_leaves_https(session, web, clear_web):
     for location, view in [
         (f"{CLEAR}/upgrade-options/8-standard", GENERAL_ERROR),
-        ("https://upgrade.tirel.example/client/1.0/elsewhere", "Available Upgrades"),
+        ("https://upgrade.tirel.example/client/1.0/elsewhere", "Moved"),
         ("/client/1.0/upgrade-options/8-standard", GENERAL_ERROR),  # Round and round.
     ]:
         web.replies = {"upgrade-options": moved(location), "elsewhere": {
@@ -165,7 +165,7 @@ def test_no_request_follows_a_redirect_that_leaves_https(session, web, clear_web
     assert not clear_web.requests
 
 
-# Past the client's bound of 4 MiB, and of any reply that it has to read whole.
+# A body of no given length that never ends.
 ENDLESS = Reply(headers={"Content-Length": None}, chunks=itertools.repeat(b" " * 65_536))
 
 
@@ -201,26 +201,27 @@ def test_a_reply_past_the_bound_is_refused_in_bounded_memory(session, web, endpo
     assert "The web service's reply is longer than 4 MiB" in upgrader.program.output
 
 
-def trickle(started):
-    """A byte a second, just often enough to never be silent."""
-    started.set()
-    while True:
-        yield b" "
-        time.sleep(1)
+def trickling():
+    """A reply of 100,000 bytes, a byte a second, and an event set as they begin."""
+    started = threading.Event()
+
+    def chunks():
+        started.set()
+        while True:
+            yield b" "
+            time.sleep(1)
+
+    return Reply(headers={"Content-Length": 100_000}, chunks=chunks()), started
 
 
 def test_a_trickling_reply_ends_at_its_deadline_and_closing_still_works(session, web):
-    started = threading.Event()
-    web.replies["upgrade-options"] = Reply(headers={"Content-Length": 100_000},
-                                           chunks=trickle(started))
+    web.replies["upgrade-options"], started = trickling()
     upgrader = session.open_upgrader()
     wait_for(started.is_set, "the trickle")
     upgrader.press("Close")
     assert upgrader.program.wait() == 0
 
-    started.clear()
-    web.replies["upgrade-options"] = Reply(headers={"Content-Length": 100_000},
-                                           chunks=trickle(started))
+    web.replies["upgrade-options"], _ = trickling()
     upgrader = session.open_upgrader()
     upgrader.see(GENERAL_ERROR)
     assert "The web service took longer than 60 seconds to reply" in upgrader.program.output
