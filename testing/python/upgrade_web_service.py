@@ -3,7 +3,8 @@
 import json
 import ssl
 import threading
-from dataclasses import dataclass
+from collections.abc import Iterable
+from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl
 
@@ -12,22 +13,30 @@ FORM_TYPE = "application/x-www-form-urlencoded"
 
 @dataclass
 class Reply:
-    """A reply byte for byte. With `missing`, the connection ends that many bytes early."""
+    """A reply byte for byte. With `missing`, the connection ends that many bytes early.
 
-    body: bytes
+    `headers` add to the Content-Length, or replace it; None leaves a header out. `chunks` follow
+    the body one by one, as they come.
+    """
+
+    body: bytes = b""
     status: int = 200
     missing: int = 0
+    headers: dict = field(default_factory=dict)
+    chunks: Iterable[bytes] = ()
 
 
 class UpgradeWebService(ThreadingHTTPServer):
     """Offers `options`, and answers each with `instructions` and a new attempt: "attempt-1", ...
 
     `replies` overrides an endpoint, by its name, with a Reply or a JSON value. `requests` records
-    (method, path, form fields). No reply leaves while `answering` is clear.
+    (method, path, form fields). No reply leaves while `answering` is clear. With `port`, it speaks
+    plain HTTP there.
     """
 
-    def __init__(self, options, instructions):
-        super().__init__(("127.0.0.1", 443), _Handler)
+    def __init__(self, options, instructions, port=None):
+        super().__init__(("127.0.0.1", port or 443), _Handler)
+        self.encrypted = port is None
         self.options = options
         self.instructions = instructions
         self.certificate = "good"
@@ -66,14 +75,19 @@ class UpgradeWebService(ThreadingHTTPServer):
         return Reply(b"<html>Not found</html>", status=404)
 
     def finish_request(self, request, client_address):
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        stem = f"/run/sandbox/certificates/{self.certificate}"
-        context.load_cert_chain(f"{stem}.crt", f"{stem}.key")
         try:
-            with context.wrap_socket(request, server_side=True) as connection:
+            with self._secured(request) as connection:
                 super().finish_request(connection, client_address)
         except OSError:
             pass  # The client refused the certificate, or has gone.
+
+    def _secured(self, request):
+        if not self.encrypted:
+            return request
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        stem = f"/run/sandbox/certificates/{self.certificate}"
+        context.load_cert_chain(f"{stem}.crt", f"{stem}.key")
+        return context.wrap_socket(request, server_side=True)
 
 
 class _Handler(BaseHTTPRequestHandler):
@@ -88,9 +102,14 @@ class _Handler(BaseHTTPRequestHandler):
         if not isinstance(reply, Reply):
             reply = Reply(json.dumps(reply).encode())
         self.send_response(reply.status)
-        self.send_header("Content-Length", len(reply.body) + reply.missing)
+        headers = {"Content-Length": len(reply.body) + reply.missing} | reply.headers
+        for name, value in headers.items():
+            if value is not None:
+                self.send_header(name, value)
         self.end_headers()
         self.wfile.write(reply.body)
+        for chunk in reply.chunks:
+            self.wfile.write(chunk)
 
     do_POST = do_GET
 

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "upgrader/app/backend/reply_deadline.h"
 #include "upgrader/common/error.h"
 #include "upgrader/common/gio_async.h"
 #include "upgrader/distribution/hosts.h"
@@ -12,10 +13,18 @@ namespace {
 using common::checked;
 using common::gio_async;
 using common::Object;
+using common::Owned;
 using common::Task;
+using namespace std::chrono_literals;
 
 /// How long the service may stay silent before a request fails.
 constexpr unsigned kTimeoutSeconds = 30;
+/// How long a whole request may take, redirects included, however often the service speaks.
+constexpr auto kReplyDeadline = 60s;
+/// Far above the longest reply that the service sends, and small enough to hold and parse.
+constexpr gsize kLongestReply = 4 << 20;
+constexpr gsize kReadSize = 64 << 10;
+constexpr int kMostRedirects = 20;
 
 /// Takes each field's name, then its value.
 template <typename... Texts>
@@ -31,7 +40,49 @@ Object<SoupMessage> make_message(const std::string& path, const std::optional<st
     soup_message_set_request(message.get(), SOUP_FORM_MIME_TYPE_URLENCODED, SOUP_MEMORY_COPY,
                              form->data(), form->size());
   }
+  // The library would follow a redirect to any address, plain HTTP too.
+  soup_message_set_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
   return message;
+}
+
+/// The request that a redirect asks for, which the library agreed to follow: a GET, as the
+/// library makes of a form, to an address that must be HTTPS. What the request carried would
+/// travel in the clear otherwise, and what came back would be trusted without a certificate.
+Object<SoupMessage> redirected(SoupMessage* reply) {
+  const char* location = soup_message_headers_get_one(reply->response_headers, "Location");
+  const Owned<SoupURI, soup_uri_free> target(
+      soup_uri_new_with_base(soup_message_get_uri(reply), location));
+  if (!target) throw common::io_error(G_IO_ERROR_INVALID_DATA, "Invalid redirect address");
+  if (target->scheme != SOUP_URI_SCHEME_HTTPS) {
+    throw common::io_error(G_IO_ERROR_PERMISSION_DENIED,
+                           "Refused the redirect to " +
+                               common::take_string(soup_uri_to_string(target.get(), FALSE)) +
+                               ", which is not HTTPS");
+  }
+  Object<SoupMessage> message(soup_message_new_from_uri(SOUP_METHOD_GET, target.get()));
+  soup_message_set_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+  return message;
+}
+
+/// Reads to the end of the body, and refuses it as soon as it grows past the longest reply.
+Task<std::string> read_body(GInputStream* body, ReplyDeadline& deadline) {
+  std::string text;
+  while (true) {
+    const auto read = co_await gio_async([&](GCancellable* cancellable, auto... tail) {
+      g_input_stream_read_bytes_async(body, kReadSize, G_PRIORITY_DEFAULT,
+                                      deadline.watch(cancellable), tail...);
+    });
+    const Owned<GBytes, g_bytes_unref> chunk(
+        checked(g_input_stream_read_bytes_finish, body, read.get()));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
+    if (size == 0) co_return text;
+    if (size > kLongestReply - text.size()) {
+      throw common::io_error(G_IO_ERROR_MESSAGE_TOO_LARGE,
+                             "The web service's reply is longer than 4 MiB");
+    }
+    text.append(data, size);
+  }
 }
 
 }  // namespace
@@ -62,19 +113,28 @@ Task<std::optional<ReportUpgradeResponse>> HttpClient::report_upgrade(
 }
 
 Task<std::string> HttpClient::fetch(std::string path, std::optional<std::string> form) {
-  const auto message = make_message(path, form);
-  const auto sent = co_await gio_async(
-      [&](auto... tail) { soup_session_send_async(session_.get(), message.get(), tail...); });
-  const Object<GInputStream> body(checked(soup_session_send_finish, session_.get(), sent.get()));
-
-  const Object<GOutputStream> sink(g_memory_output_stream_new_resizable());
-  const auto spliced = co_await gio_async([&](auto... tail) {
-    g_output_stream_splice_async(sink.get(), body.get(), G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE,
-                                 G_PRIORITY_DEFAULT, tail...);
-  });
-  const gssize size = checked(g_output_stream_splice_finish, sink.get(), spliced.get());
-  const void* data = g_memory_output_stream_get_data(G_MEMORY_OUTPUT_STREAM(sink.get()));
-  co_return size > 0 ? std::string(static_cast<const char*>(data), size) : "";
+  ReplyDeadline deadline(kReplyDeadline);
+  try {
+    auto message = make_message(path, form);
+    for (int redirects = 0;; ++redirects) {
+      const auto sent = co_await gio_async([&](GCancellable* cancellable, auto... tail) {
+        soup_session_send_async(session_.get(), message.get(), deadline.watch(cancellable),
+                                tail...);
+      });
+      const Object<GInputStream> body(
+          checked(soup_session_send_finish, session_.get(), sent.get()));
+      if (!soup_session_would_redirect(session_.get(), message.get())) {
+        co_return co_await read_body(body.get(), deadline);
+      }
+      if (redirects == kMostRedirects) {
+        throw common::io_error(G_IO_ERROR_FAILED, "Too many redirects");
+      }
+      message = redirected(message.get());
+    }
+  } catch (const Glib::Error&) {
+    deadline.check();
+    throw;
+  }
 }
 
 }  // namespace upgrader::backend
