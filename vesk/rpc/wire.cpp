@@ -14,10 +14,6 @@ namespace {
 constexpr const char* kConfirmationType = "UserConfirmationNeeded";
 constexpr const char* kExplanationKey = "msg";
 
-/// A status's text travels in a header, which a client takes only up to 8 KiB unless told
-/// otherwise, and in which a byte may take three.
-constexpr std::size_t kMessageLimit = 2 << 10;
-
 grpc::Status confirmationStatus(const UserConfirmationNeeded& needed) {
   google::rpc::ErrorInfo info;
   info.set_type(kConfirmationType);
@@ -49,7 +45,7 @@ grpc::Status ToStatus(const Result<>& outcome) {
   const Error& error = outcome.error();
   if (const auto* needed = error.As<UserConfirmationNeeded>()) return confirmationStatus(*needed);
   const Code code = error.Is<Code>() ? *error.As<Code>() : Code::kUnknown;
-  return {static_cast<grpc::StatusCode>(code), ToValidUtf8(Excerpt(error.Message(), kMessageLimit))};
+  return {static_cast<grpc::StatusCode>(code), ToValidUtf8(error.Message())};
 }
 
 Error ToError(const grpc::Status& status) {

@@ -10,7 +10,7 @@
 /// Conversions between our values and gRPC's.
 namespace vesk::rpc {
 
-/// The error's Code, or kUnknown, with its message cut to 2 KiB and made valid UTF-8. A request for confirmation
+/// The error's Code, or kUnknown, with its message made valid UTF-8. A request for confirmation
 /// travels in the status's details, with its explanation.
 grpc::Status ToStatus(const Result<>& outcome);
 

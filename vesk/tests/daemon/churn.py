@@ -1,5 +1,5 @@
-"""Connects to veskd and hangs up, as fast as it can, for so many seconds: with the client's greeting
-or with nothing. Prints how many connections it made."""
+"""Connects to veskd and hangs up, as fast as it can, for so many seconds: with the client's
+greeting or with nothing. Prints how many connections it made."""
 
 import contextlib
 import socket

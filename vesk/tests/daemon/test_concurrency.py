@@ -55,10 +55,11 @@ def snapshot_removed(name):
     """A user's snapshot stays, as a state of its own."""
 
     def check(before, after):
-        gone = {dataset for dataset in before if dataset.endswith(f"@{name}")} - set(after)
-        return gone == {dataset for dataset in gone if "/USERDATA/" not in dataset} and gone and all(
-            after[dataset] == own for dataset, own in before.items() if not dataset.endswith(f"@{name}")
-        )
+        named = {dataset for dataset in before if dataset.endswith(f"@{name}")}
+        gone = named - set(after)
+        kept = {dataset: own for dataset, own in before.items() if dataset not in named}
+        systems = {dataset for dataset in named if "/USERDATA/" not in dataset}
+        return gone == systems and all(after.get(dataset) == own for dataset, own in kept.items())
 
     return check
 

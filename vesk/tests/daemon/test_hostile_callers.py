@@ -103,15 +103,15 @@ def test_a_nul_cannot_make_one_name_pass_for_another(root, still_served):
 
 # Of each call that takes a name, the request with N for the name (the whole field taking so many
 # bytes), and the longest with which no dataset or snapshot name passes ZFS's limit of 255 bytes.
-# No name may pass it, nor a path 4095.
+# No name may pass it, nor a path 4095. A home's dataset adds 22 bytes to its user's name.
 LONGEST_NAME = 255
 NAMED = [
     ("SaveSystemState", {"stateName": "N"}, LONGEST_NAME - len(f"{SYSTEM}/var/lib@")),
-    ("SaveUserState", {"userName": "bob", "stateName": "N"}, LONGEST_NAME - len(f"{HOMES['bob']}@")),
+    ("SaveUserState", {"userName": "bob", "stateName": "N"}, LONGEST_NAME - len(HOMES["bob"]) - 1),
     ("SaveUserState", {"userName": "N"}, LONGEST_NAME),
     ("RemoveSystemState", {"stateName": "N"}, LONGEST_NAME),
     ("RemoveUserState", {"userName": "bob", "stateName": "N"}, LONGEST_NAME),
-    ("CreateUserData", {"user": "N", "homepath": "/home/{length}"}, LONGEST_NAME - len(HOMES["bob"]) + 3),
+    ("CreateUserData", {"user": "N", "homepath": "/home/{length}"}, LONGEST_NAME - 22),
     ("CreateUserData", {"user": "carol", "homepath": "/N"}, 4095),
     ("ChangeHomeOnUserData", {"home": "/home/bob", "newHome": "/N"}, 4095),
     ("DissociateUser", {"user": "N"}, LONGEST_NAME),
@@ -127,10 +127,12 @@ def test_a_name_too_long_for_zfs_is_refused_before_it_reaches_zfs(root):
                 key: value.replace("N", "n" * (length - len(value) + 1)).format(length=length)
                 for key, value in request.items()
             }
-            case = f"{method} with {length} bytes in {[key for key in request if 'N' in request[key]]}"
+            named = [key for key, value in request.items() if "N" in value]
+            case = f"{method} with {length} bytes in {named}"
             before = sim("dump")
             error = root.attempt(method, **filled).error
-            assert len(error.encode()) <= (2 << 10) + len("…".encode()), case
+            # What a client takes, unless told otherwise.
+            assert len(error.encode()) < 8 << 10, case
             assert ("is longer than a" in error) == (length > longest), f"{case}: {error}"
             if length > longest:
                 assert sim("dump") == before, case
@@ -149,8 +151,8 @@ def test_a_huge_request_is_cut_off_before_it_is_buffered(root, still_served):
 
 @pytest.mark.parametrize("say", ["nothing", "greeting"])
 def test_connections_that_come_and_go_by_the_thousand_leave_root_served(root, still_served, say):
-    """Each connection has a gRPC server, which now and then, shut down as its caller hangs up, never
-    hands back its wait for a call. Some 30,000 connections showed that."""
+    """Each connection has a gRPC server, which, shut down as its caller hangs up, could keep the
+    wait for a call that it was asked for meanwhile. From 6,000 to 53,000 connections showed it."""
     churn = Path(__file__).with_name("churn.py")
     churners = [
         subprocess.Popen([sys.executable, churn, "20", say], user="bob", stdout=subprocess.PIPE)
@@ -168,7 +170,8 @@ def test_frames_whose_answers_are_never_read_swell_it_by_little(root, still_serv
     with contextlib.ExitStack() as stack:
         flooding = [stack.enter_context(raw.connect("bob")) for _ in range(4)]
         for connection in flooding:
-            connection.sendall(raw.GREETING + raw.frame(kind, 0, 0, bytes(8 * (kind == raw.PING))) * 5000)
+            frame = raw.frame(kind, 0, 0, bytes(8 if kind == raw.PING else 0))
+            connection.sendall(raw.GREETING + frame * 5000)
         for connection in flooding:
             wait_for(lambda: raw.unsent(connection) == 0, "the daemon to read the frames")
         root.call("Version")
