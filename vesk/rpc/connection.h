@@ -55,9 +55,6 @@ class Connection {
   /// was asked for before its shutdown, but may lose one asked for meanwhile.
   void awaitCall();
 
-  /// Whether its own wait ended, so that the queue holds nothing more of it.
-  bool onLettingGo(bool ok);
-
   const Descriptor socket_;
   const PeerCredsInfo peer_;
   Dispatcher& dispatcher_;
