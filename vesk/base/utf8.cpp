@@ -32,6 +32,18 @@ std::size_t CountCodePoints(std::string_view text) {
   return count;
 }
 
+std::string Excerpt(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  std::size_t kept = 0;
+  for (;;) {
+    const auto point = FirstCodePoint(text.substr(kept));
+    const std::size_t size = point ? point->size : 1;
+    if (kept + size > bytes) break;
+    kept += size;
+  }
+  return std::string(text.substr(0, kept)) + "…";
+}
+
 std::string ToValidUtf8(std::string_view text) {
   std::string valid;
   valid.reserve(text.size());

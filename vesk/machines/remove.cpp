@@ -17,14 +17,17 @@
 namespace vesk::machines {
 namespace {
 
+Result<> untag(zfs::Transaction& transaction, const DatasetList& datasets, std::string_view id) {
+  log::Debugf(transaction.Context(), "Untagging all datasets\n");
+  for (const auto* dataset : datasets) {
+    std::ignore = VESK_TRY(removeTag(transaction, *dataset, id));
+  }
+  return {};
+}
+
 Result<> untag(const Context& ctx, zfs::Zfs& z, const DatasetList& datasets, std::string_view id) {
-  log::Debugf(ctx, "Untagging all datasets\n");
-  return inTransaction(ctx, z, [&](zfs::Transaction& transaction) -> Result<> {
-    for (const auto* dataset : datasets) {
-      std::ignore = VESK_TRY(removeTag(transaction, *dataset, id));
-    }
-    return {};
-  });
+  return inTransaction(
+      ctx, z, [&](zfs::Transaction& transaction) { return untag(transaction, datasets, id); });
 }
 
 /// The filesystems of the users, which are tagged for the state.
@@ -121,19 +124,20 @@ Result<> destroySnapshotState(const Context& ctx, zfs::Zfs& z, const State& stat
 
 /// The homes lose their tags, then the boot groups go, and the root's group last: ZFS destroys a
 /// filesystem only once nothing is below it. The model lists no state for a system root whose
-/// canmount is "off", so for a clone in a machine's history that mark goes first: a cut or a
-/// failure then leaves no state, but what unfinishedRemoval finds. A machine's own root is no
-/// clone, and keeps the canmount that it has.
+/// canmount is "off", so for a clone in a machine's history that mark goes first: a cut then leaves
+/// no state, but what unfinishedRemoval finds. The mark and the tags change in one transaction,
+/// which a failure or a caller who leaves undoes whole: nothing is destroyed until it is done. A
+/// machine's own root is no clone, and keeps the canmount that it has.
 Result<> destroyFilesystemState(const Context& ctx, zfs::Zfs& z, const State& state,
                                 const DatasetList& homes) {
-  if (!state.root().Origin.empty() && state.root().CanMount != "off") {
-    log::Debugf(ctx, Untranslated("Taking %s out of the states\n"), state.ID);
-    VESK_TRY(inTransaction(ctx, z, [&](zfs::Transaction& transaction) -> Result<> {
-      return Wrap(transaction.SetProperty(zfs::kCanMountProp, "off", state.ID),
-                  "couldn't switch %q canmount property to %q: ", state.ID, "off");
-    }));
-  }
-  VESK_TRY(untag(ctx, z, homes, state.ID));
+  VESK_TRY(inTransaction(ctx, z, [&](zfs::Transaction& transaction) -> Result<> {
+    if (!state.root().Origin.empty() && state.root().CanMount != "off") {
+      log::Debugf(ctx, Untranslated("Taking %s out of the states\n"), state.ID);
+      VESK_TRY(Wrap(transaction.SetProperty(zfs::kCanMountProp, "off", state.ID),
+                    "couldn't switch %q canmount property to %q: ", state.ID, "off"));
+    }
+    return untag(transaction, homes, state.ID);
+  }));
   for (const auto& [root, group] : state.Datasets) {
     if (root == state.ID) continue;
     log::Debugf(ctx, Untranslated("Destroying %s\n"), root);

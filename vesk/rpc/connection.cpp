@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <list>
 #include <system_error>
+#include <tuple>
 
+#include "vesk/log/log.h"
 #include "vesk/rpc/exchange.h"
 #include "vesk/rpc/runtime.h"
 
@@ -50,33 +51,66 @@ Connection::Connection(Descriptor socket, PeerCredsInfo peer, Dispatcher& dispat
   builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, int{CallQuota::kCalls.per_user});
   builder.AddChannelArgument(GRPC_ARG_ENABLE_PER_MESSAGE_DECOMPRESSION, 0);
   builder.AddChannelArgument(GRPC_ARG_ENABLE_CHANNELZ, 0);
+  // A ping past the strikes makes gRPC queue a GOAWAY of some kilobytes, each time: pings are
+  // answered alone, and a caller who does not read the answers makes gRPC stop reading.
+  builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
   queue_ = builder.AddCompletionQueue();
   server_ = builder.BuildAndStart();
+  exchanges_ = std::make_unique<std::list<Exchange>>();
   thread_ = std::jthread([this] { serve(); });
 }
 
 Connection::~Connection() {
   // Nothing else frees a write to a caller that does not read.
   shutdown(socket_.Get(), SHUT_RDWR);
+  {
+    const std::scoped_lock lock(stopping_mutex_);
+    letting_go_.Set(queue_.get(), std::chrono::system_clock::now() + kLettingGo, this);
+    stopping_ = true;
+  }
   server_->Shutdown(gpr_time_0(GPR_CLOCK_MONOTONIC));
   thread_.join();
+  if (abandoned_) {
+    log::Warningf({}, "gRPC kept a connection of uid %d after it had shut down; letting go of it",
+                  peer_.uid);
+    // gRPC may still write through its pointers into all of these.
+    std::ignore = exchanges_.release();
+    std::ignore = server_.release();
+    std::ignore = queue_.release();
+    std::ignore = service_.release();
+    return;
+  }
   queue_->Shutdown();
 }
 
-void Connection::serve() {
-  std::list<Exchange> exchanges;
-  const auto await_call = [&] { exchanges.emplace_back(*service_, *queue_, dispatcher_, peer_); };
+void Connection::awaitCall() {
+  const std::scoped_lock lock(stopping_mutex_);
+  if (!stopping_) exchanges_->emplace_back(*service_, *queue_, dispatcher_, peer_);
+  // Once all is over, only the alarm is left to hand back; it has been set, as stopping_ says.
+  if (exchanges_->empty()) letting_go_.Cancel();
+}
 
-  // The last exchange is the one that waits for a call. It ends without one at the shutdown.
-  await_call();
+void Connection::serve() {
+  auto& exchanges = *exchanges_;
+  awaitCall();
   void* tag = nullptr;
   bool ok = false;
-  while (!exchanges.empty() && queue_->Next(&tag, &ok)) {
+  while (queue_->Next(&tag, &ok)) {
+    // Set off or cancelled, the alarm comes last.
+    if (tag == this) {
+      abandoned_ = !exchanges.empty();
+      return;
+    }
     const auto& step = *static_cast<const Exchange::Tag*>(tag);
     const bool had_arrived = step.exchange->Arrived();
     Exchange::Complete(step, ok);
-    if (!had_arrived && ok) await_call();
     exchanges.remove_if([](const Exchange& exchange) { return exchange.Over(); });
+    if (!had_arrived && ok) {
+      awaitCall();
+    } else if (exchanges.empty()) {
+      const std::scoped_lock lock(stopping_mutex_);
+      letting_go_.Cancel();
+    }
     has_calls_ = std::ranges::any_of(exchanges, &Exchange::Admitted);
   }
 }

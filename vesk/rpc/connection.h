@@ -1,7 +1,12 @@
 #pragma once
 
+#include <grpcpp/alarm.h>
+
 #include <atomic>
+#include <chrono>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "vesk/base/file.h"
@@ -16,6 +21,7 @@ class ServerCompletionQueue;
 namespace vesk::rpc {
 
 class Dispatcher;
+class Exchange;
 
 /// One accepted connection, with a gRPC server and a thread to itself.
 ///
@@ -29,7 +35,12 @@ class Connection {
 
   Connection(Descriptor socket, PeerCredsInfo peer, Dispatcher& dispatcher);
 
-  /// Hangs up, which cancels the calls. Does not wait for their handlers.
+  /// However long gRPC takes to hand back what it was doing, the connection lets go of it after
+  /// this.
+  static constexpr std::chrono::seconds kLettingGo{2};
+
+  /// Hangs up, which cancels the calls. Does not wait for their handlers, nor more than kLettingGo
+  /// for gRPC.
   ~Connection();
 
   /// Polls as hung up once either side has closed the connection.
@@ -40,6 +51,10 @@ class Connection {
  private:
   void serve();
 
+  /// Has the next call waited for, unless the server is shutting down: gRPC hands back a wait that
+  /// was asked for before its shutdown, but may lose one asked for meanwhile.
+  void awaitCall();
+
   const Descriptor socket_;
   const PeerCredsInfo peer_;
   Dispatcher& dispatcher_;
@@ -48,6 +63,14 @@ class Connection {
   std::unique_ptr<grpc::AsyncGenericService> service_;
   std::unique_ptr<grpc::ServerCompletionQueue> queue_;
   std::unique_ptr<grpc::Server> server_;
+  /// For the connection's thread. The last one is the one that waits for a call.
+  std::unique_ptr<std::list<Exchange>> exchanges_;
+
+  std::mutex stopping_mutex_;
+  bool stopping_ = false;  ///< Guarded by stopping_mutex_. Set once letting_go_ is.
+  grpc::Alarm letting_go_;
+  /// Set by the thread, before it ends, when gRPC never handed back an operation.
+  bool abandoned_ = false;
   std::jthread thread_;
 };
 

@@ -6,8 +6,9 @@
 
 namespace vesk::rpc {
 
-/// Refuses a request whose text is not UTF-8, which the protocol cannot carry, or holds a NUL, at
-/// which a C library would cut a name short and so act on another.
+/// Refuses a request whose text is not UTF-8, which the protocol cannot carry, holds a NUL, at
+/// which a C library would cut a name short and so act on another, or is longer than any dataset
+/// name, or for a path, any path. The error repeats only the start of the text.
 Result<> CheckTextFields(const google::protobuf::Message& request);
 
 /// Replaces what is not UTF-8 in a reply's text, for the receiver would drop the whole reply.

@@ -63,6 +63,14 @@ TEST(Utf8, ReplacesEachInvalidByte) {
   }
 }
 
+TEST(Utf8, AnExcerptEndsBeforeACharacterThatWouldPassTheBound) {
+  EXPECT_EQ(Excerpt("abc", 3), "abc");
+  EXPECT_EQ(Excerpt("abcd", 3), "abc…");
+  EXPECT_EQ(Excerpt("aé€", 3), "aé…");
+  EXPECT_EQ(Excerpt("a€b", 3), "a…");
+  EXPECT_EQ(Excerpt("\xff\xfe\xfd\xfc", 3), "\xff\xfe\xfd…");
+}
+
 TEST(AlignColumns, AlignsEachRunOfLinesOnItsOwn) {
   EXPECT_EQ(AlignColumns("ID\tVEsk\tLast Used\nrpool/é\ttrue\tcurrent\n", 2),
             "ID       VEsk  Last Used\n"

@@ -8,7 +8,7 @@ import termios
 from harness import METADATA, SOCKET, connecting_as, encode_request
 
 PREFACE = b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"
-DATA, HEADERS, RESET, SETTINGS, WINDOW_UPDATE = 0, 1, 3, 4, 8
+DATA, HEADERS, RESET, SETTINGS, PING, WINDOW_UPDATE = 0, 1, 3, 4, 6, 8
 END_STREAM, ACK, END_HEADERS = 1, 1, 4
 INITIAL_WINDOW_SIZE = 4
 WIDE_OPEN = 2**31 - 1  # The widest flow-control window that HTTP/2 allows.
@@ -59,6 +59,11 @@ def call(method, metadata=METADATA, window=None, **fields):
 def unread(connection):
     """How many bytes the daemon has sent that nobody has read yet."""
     return struct.unpack("i", fcntl.ioctl(connection, termios.FIONREAD, bytes(4)))[0]
+
+
+def unsent(connection):
+    """How many bytes sent to the daemon it has not read yet."""
+    return struct.unpack("i", fcntl.ioctl(connection, termios.TIOCOUTQ, bytes(4)))[0]
 
 
 def frames(connection):

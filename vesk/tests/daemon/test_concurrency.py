@@ -5,7 +5,9 @@ import random
 import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
-from harness import DATASETS_IN_A_STATE, HOMES, Client, daemon_pid, sim, snapshots
+import pytest
+from harness import DATASETS_IN_A_STATE, HOMES, SYSTEM, Client, daemon_pid, install, sim
+from rig import run
 
 HOUSEKEEPING = ["Refresh", "Reload", "GC", "UpdateLastUsed", "CommitBoot"]
 
@@ -16,26 +18,106 @@ def assert_model_matches_pools(root):
     assert model == root.dump()
 
 
-def test_a_client_killed_at_any_zfs_request_of_a_save_leaves_all_of_it_or_nothing(root):
-    pid = daemon_pid()
+def pools():
+    """Of each dataset and snapshot, its own properties, and "mounted" where it is mounted."""
+    lines = (line.split(" ") for line in sim("dump").splitlines())
+    return {name: dict(pair.split("=", 1) for pair in pairs) for name, *pairs in lines}
+
+
+def untagged(before, id):
+    """The pools as before, less what the state of that id is made of, and without its tags."""
+    boot = f"bpool/BOOT/{id.rpartition('/')[2]}"
+    after = {}
+    for name, own in before.items():
+        if any(name == root or name.startswith((f"{root}/", f"{root}@")) for root in [id, boot]):
+            continue
+        own = dict(own)
+        if tags := own.get(TAGS):
+            own[TAGS] = ",".join(tag for tag in tags.split(",") if tag != id)
+        after[name] = own
+    return after
+
+
+def saved_whole(name):
+    def check(before, after):
+        made = {snapshot for snapshot in after if snapshot.endswith(f"@{name}")}
+        rest = {dataset: own for dataset, own in after.items() if dataset not in made}
+        return len(made) == DATASETS_IN_A_STATE and rest == before
+
+    return check
+
+
+def removed_whole(id):
+    return lambda before, after: after == untagged(before, id)
+
+
+def snapshot_removed(name):
+    """A user's snapshot stays, as a state of its own."""
+
+    def check(before, after):
+        named = {dataset for dataset in before if dataset.endswith(f"@{name}")}
+        gone = named - set(after)
+        kept = {dataset: own for dataset, own in before.items() if dataset not in named}
+        systems = {dataset for dataset in named if "/USERDATA/" not in dataset}
+        return gone == systems and all(after.get(dataset) == own for dataset, own in kept.items())
+
+    return check
+
+
+TAGS = "com.morvex.vesk:bootfs-datasets"
+WRITES = ["set", "create", "snapshot", "clone", "promote", "destroy", "mount", "unmount"]
+BOOTED = ["vesk-machine", "boot", f"{SYSTEM}@autovesk_000000"]
+
+# Of each command: the machine that it needs, what it leaves once it has run whole, and whether
+# it can be undone: a destroyed dataset cannot. A caller who leaves at any write must find either
+# all of it, or every property of every dataset as it was.
+LEAVING = {
+    "save the system": (install, "save --system cut", saved_whole("cut"), True),
+    "remove a system state": (
+        lambda: install(states=2),
+        "state remove --system -f autovesk_000000",
+        snapshot_removed("autovesk_000000"),
+        False,
+    ),
+    "remove a filesystem state": (
+        lambda: [install(states=1), run(*BOOTED), run("veskctl", "boot", "prepare"),
+                 run("veskctl", "boot", "commit")],
+        f"state remove --system -f {SYSTEM}",
+        removed_whole(SYSTEM),
+        True,
+    ),
+}
+
+
+@pytest.mark.parametrize("setup, command, whole, undoes", LEAVING.values(), ids=LEAVING)
+def test_a_caller_who_leaves_at_any_write_finds_all_of_it_or_nothing_changed(
+    setup, command, whole, undoes
+):
+    setup()
     sim("reset-requests")
-    root.call("SaveSystemState", stateName="whole")
-    requests = int(sim("requests"))
+    run("veskctl", *command.split())
+    writes = {kind: int(sim("requests", kind)) for kind in WRITES}
+    cuts = [(kind, nth) for kind, count in writes.items() for nth in range(1, count + 1)]
 
     undone = 0
-    for nth in range(1, requests + 1):
-        name = f"cut{nth}"
-        sim("pause", nth)
-        with subprocess.Popen(["veskctl", "save", "--system", name]) as client:
+    for kind, nth in cuts:
+        setup()
+        before = pools()
+        sim("pause", nth, f"kind={kind}")
+        with subprocess.Popen(["veskctl", *command.split()]) as client:
             sim("wait")
+            pid = daemon_pid()
             client.kill()
         sim("clear")
-
-        saved = name in root.system_states()
-        assert len(snapshots(name)) == (DATASETS_IN_A_STATE if saved else 0), name
-        undone += not saved
-    assert undone > 0 and daemon_pid() == pid
-    assert_model_matches_pools(root)
+        with Client("root") as root:
+            # Once the call has ended, and all of it is undone that will be.
+            root.call("DumpStates")
+            after = pools()
+            assert after == before or whole(before, after), f"cut at {kind} {nth}"
+            undone += after == before
+            assert_model_matches_pools(root)
+        assert daemon_pid() == pid
+    assert (undone > 0) == undoes
 
 
 def work(number, client):

@@ -6,12 +6,14 @@ import random
 import resource
 import select
 import signal
+import subprocess
+import sys
 from pathlib import Path
 
 import pytest
 import raw_client as raw
 from grpc import StatusCode
-from harness import METADATA, Client, daemon_pid, finish, install, sim
+from harness import HOMES, METADATA, SYSTEM, Client, daemon_pid, finish, install, sim, snapshots
 from rig import SERVICES_LOG, wait_for
 
 REQUESTER, LEVEL = METADATA
@@ -32,6 +34,12 @@ def answer_to(data):
         with contextlib.suppress(ConnectionError):
             bob.sendall(data)
         return raw.last_words(bob)
+
+
+def memory(field):
+    """Of the daemon, in KiB."""
+    status = Path(f"/proc/{daemon_pid()}/status").read_text().split()
+    return int(status[status.index(f"{field}:") + 1])
 
 
 def open_descriptors():
@@ -93,12 +101,81 @@ def test_a_nul_cannot_make_one_name_pass_for_another(root, still_served):
     assert sim("dump") == before
 
 
+# Of each call that takes a name, the request with N for the name (the whole field taking so many
+# bytes), and the longest with which no dataset or snapshot name passes ZFS's limit of 255 bytes.
+# No name may pass it, nor a path 4095. A home's dataset adds 22 bytes to its user's name.
+LONGEST_NAME = 255
+NAMED = [
+    ("SaveSystemState", {"stateName": "N"}, LONGEST_NAME - len(f"{SYSTEM}/var/lib@")),
+    ("SaveUserState", {"userName": "bob", "stateName": "N"}, LONGEST_NAME - len(HOMES["bob"]) - 1),
+    ("SaveUserState", {"userName": "N"}, LONGEST_NAME),
+    ("RemoveSystemState", {"stateName": "N"}, LONGEST_NAME),
+    ("RemoveUserState", {"userName": "bob", "stateName": "N"}, LONGEST_NAME),
+    ("CreateUserData", {"user": "N", "homepath": "/home/{length}"}, LONGEST_NAME - 22),
+    ("CreateUserData", {"user": "carol", "homepath": "/N"}, 4095),
+    ("ChangeHomeOnUserData", {"home": "/home/bob", "newHome": "/N"}, 4095),
+    ("DissociateUser", {"user": "N"}, LONGEST_NAME),
+    ("MachineShow", {"machineId": "N"}, LONGEST_NAME),
+]
+
+
+def test_a_name_too_long_for_zfs_is_refused_before_it_reaches_zfs(root):
+    pid = daemon_pid()
+    for method, request, longest in NAMED:
+        for length in sorted({longest - 6, longest, longest + 1, 256, 32_741, 60_000}):
+            filled = {
+                key: value.replace("N", "n" * (length - len(value) + 1)).format(length=length)
+                for key, value in request.items()
+            }
+            named = [key for key, value in request.items() if "N" in value]
+            case = f"{method} with {length} bytes in {named}"
+            before = sim("dump")
+            error = root.attempt(method, **filled).error
+            # What a client takes, unless told otherwise.
+            assert len(error.encode()) < 8 << 10, case
+            assert ("is longer than a" in error) == (length > longest), f"{case}: {error}"
+            if length > longest:
+                assert sim("dump") == before, case
+    assert snapshots("n" * NAMED[0][2]) and snapshots("n" * NAMED[1][2])
+    with Client("root") as newcomer:
+        newcomer.call("Version")
+    assert daemon_pid() == pid
+
+
 def test_a_huge_request_is_cut_off_before_it_is_buffered(root, still_served):
     show = root.channel.unary_stream("/vesk.Vesk/MachineShow")
     for size in [100_000, 80 << 20]:
         assert finish(show(bytes(size), metadata=METADATA)).code == StatusCode.RESOURCE_EXHAUSTED
-    status = Path(f"/proc/{daemon_pid()}/status").read_text().split()
-    assert int(status[status.index("VmHWM:") + 1]) < 64 << 10
+    assert memory("VmHWM") < 64 << 10
+
+
+@pytest.mark.parametrize("say", ["nothing", "greeting"])
+def test_connections_that_come_and_go_by_the_thousand_leave_root_served(root, still_served, say):
+    """Each connection has a gRPC server, which, shut down as its caller hangs up, could keep the
+    wait for a call that it was asked for meanwhile. From 6,000 to 53,000 connections showed it."""
+    churn = Path(__file__).with_name("churn.py")
+    churners = [
+        subprocess.Popen([sys.executable, churn, "20", say], user="bob", stdout=subprocess.PIPE)
+        for _ in range(6)
+    ]
+    made = sum(int(churner.communicate()[0]) for churner in churners)
+    assert made > 10_000, "too few to show anything"
+
+
+@pytest.mark.parametrize("kind", [raw.PING, raw.SETTINGS], ids=["ping", "settings"])
+def test_frames_whose_answers_are_never_read_swell_it_by_little(root, still_served, kind):
+    """Each frame makes the daemon owe an answer, which these callers never read. With gRPC's ping
+    policy, 5,000 pings made the daemon hold 23 MiB a connection."""
+    before = memory("VmRSS")
+    with contextlib.ExitStack() as stack:
+        flooding = [stack.enter_context(raw.connect("bob")) for _ in range(4)]
+        for connection in flooding:
+            frame = raw.frame(kind, 0, 0, bytes(8 if kind == raw.PING else 0))
+            connection.sendall(raw.GREETING + frame * 5000)
+        for connection in flooding:
+            wait_for(lambda: raw.unsent(connection) == 0, "the daemon to read the frames")
+        root.call("Version")
+        assert memory("VmHWM") - before < 16 << 10
 
 
 @pytest.mark.parametrize("user, descriptors", [("bob", 1024), ("root", 1024), ("bob", 100)])

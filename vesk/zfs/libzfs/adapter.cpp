@@ -35,6 +35,7 @@ bool isOutOfService(zpool_handle_t* pool, const Error& error) {
 }  // namespace
 
 Result<Handle> Adapter::DatasetOpen(const std::string& name) {
+  VESK_TRY(checkName(name));
   const auto library = VESK_TRY(Library::Open());
   return dZFSAdapter::Open(library, name);
 }
@@ -57,7 +58,7 @@ Result<> Adapter::DatasetOpenAll(const Visitor& visit) {
 
 Result<Handle> Adapter::DatasetCreate(const std::string& name, DatasetType type,
                                       const NativeProperties& native, const UserProperties& user) {
-  VESK_TRY(checkNoNul(name));
+  VESK_TRY(checkName(name));
   const auto properties = VESK_TRY(PropertyList::Of(native, user));
   const auto library = VESK_TRY(Library::Open());
   VESK_TRY(library.Check(
@@ -66,7 +67,7 @@ Result<Handle> Adapter::DatasetCreate(const std::string& name, DatasetType type,
 }
 
 Result<Handle> Adapter::DatasetSnapshot(const std::string& name, const UserProperties& properties) {
-  VESK_TRY(checkNoNul(name));
+  VESK_TRY(checkName(name));
   const auto library = VESK_TRY(Library::Open());
   VESK_TRY(library.Check(
       zfs_snapshot(library.Get(), name.c_str(), B_FALSE, PropertyList(properties).Get())));
@@ -77,7 +78,7 @@ Result<std::vector<Handle>> Adapter::DatasetSnapshots(const std::vector<std::str
                                                       const UserProperties& properties) {
   const std::unique_ptr<nvlist_t, decltype(&nvlist_free)> list(fnvlist_alloc(), nvlist_free);
   for (const auto& name : names) {
-    VESK_TRY(checkNoNul(name));
+    VESK_TRY(checkName(name));
     fnvlist_add_boolean(list.get(), name.c_str());
   }
   const auto library = VESK_TRY(Library::Open());

@@ -135,6 +135,7 @@ Result<> dZFSAdapter::InheritProperty(const char* name) {
 
 Result<Handle> dZFSAdapter::Clone(const std::string& target, const NativeProperties& native,
                                   const UserProperties& user) {
+  VESK_TRY(checkName(target));
   const auto properties = VESK_TRY(PropertyList::Of(native, user));
   VESK_TRY(library_.Check(zfs_clone(handle_.get(), target.c_str(), properties.Get())));
   return OpenNew(library_, target);

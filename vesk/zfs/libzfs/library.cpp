@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "vesk/base/utf8.h"
 #include "vesk/i18n/messages.h"
 
 namespace vesk::zfs::libzfs {
@@ -68,8 +69,16 @@ Result<Pool> Library::ReadPool(zpool_handle_t* pool) const {
 }
 
 Result<> checkNoNul(const std::string& text) {
-  if (text.contains('\0')) return Fail("%q holds a NUL character", text);
+  if (text.contains('\0')) return Fail("%q holds a NUL character", Excerpt(text));
   return {};
+}
+
+Result<> checkName(const std::string& name) {
+  if (name.size() >= ZFS_MAX_DATASET_NAME_LEN) {
+    return Fail("%q is longer than a dataset's name can be: %d bytes, where ZFS takes %d at most",
+                Excerpt(name), name.size(), ZFS_MAX_DATASET_NAME_LEN - 1);
+  }
+  return checkNoNul(name);
 }
 
 PropertyList::PropertyList(const NativeProperties& properties) {

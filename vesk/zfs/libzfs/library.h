@@ -39,6 +39,10 @@ class Library {
 /// Refuses a name or a value that the library would silently cut short at a NUL.
 Result<> checkNoNul(const std::string& text);
 
+/// Refuses, as checkNoNul does, a dataset's or snapshot's name, and one longer than ZFS takes, on
+/// which some of the library's calls abort the process.
+Result<> checkName(const std::string& name);
+
 /// Properties in the form that the library takes.
 class PropertyList {
  public:
