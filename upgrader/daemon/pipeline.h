@@ -61,8 +61,8 @@ class Pipeline : public Operation {
 
   const UpgradeInstructions instructions_;
   const std::expected<std::optional<release_move::Note>, Glib::Error> unfinished_move_;
-  /// The release that the system moves from: the running one, unless a move to the same release
-  /// was cut short, after which the system may report the new release already.
+  /// The release that the system moves from: the running one, unless a move was cut short, after
+  /// which the system may report another release already.
   const std::string version_codename_;
   common::Timer& timer_;
   const Logger logger_;

@@ -81,7 +81,7 @@ def test_a_check_that_leaves_the_next_releases_sources_behind_does_not_pass(daem
     run("umount", "--lazy", stuck)
     assert outcome[0] == "ChecksError"
     log = last_log()
-    assert "[CHECKING] Fatal Error: { The package sources could not be restored }" in log
+    assert "[CHECKING] Fatal Error: { What the check changed could not all be put back }" in log
     assert log[-2].startswith("[CHECKING:Restoring System] Error: ") and name in log[-2]
 
 
