@@ -50,8 +50,14 @@ Task<Signal> Checker::run() {
 
 Task<Signal> Checker::run_checks() {
   unfinished_move();  // Refuses a note that makes no sense before anything changes.
-  // A record of what an earlier check could not undo holds the only proof of what it made.
-  if (!restore_after_killed_check()) {
+  // A record of what an earlier check could not undo holds the only proof of what it made, and
+  // this check's record would take its place.
+  bool all_back = true;
+  dry_run::Record::left_over().undo([&](const Glib::Error& error) {
+    restore_error(error);
+    all_back = false;
+  });
+  if (!all_back) {
     throw common::io_error(G_IO_ERROR_FAILED,
                            "What an earlier check changed could not all be put back");
   }

@@ -253,8 +253,9 @@ Task<> Runner::apt_autoremove() {
   } catch (const Glib::Error& error) {
     const auto left = installed_of(move_.removals);
     forget_removals_unless_cut(left);
-    throw common::io_error(G_IO_ERROR_FAILED, error.what().raw() + ". Left to remove: " +
-                                                  (left.empty() ? "nothing" : join(left, ", ")));
+    if (left.empty()) throw;
+    throw common::io_error(G_IO_ERROR_FAILED,
+                           error.what().raw() + ". Left to remove: " + join(left, ", "));
   }
   // Only now are the old release's packages gone. Until then a run to this release finishes the
   // move, however the system reports its release.

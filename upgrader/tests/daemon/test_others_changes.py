@@ -2,7 +2,6 @@
 move, and an administrator's own sources, folders, remotes and packages."""
 
 import os
-import signal
 import subprocess
 from pathlib import Path
 
@@ -17,6 +16,10 @@ from test_retries import (
     kill_in_a_request,
     source_lists,
 )
+from test_restore import (
+    kill_a_check_before_its_restore,
+    start_a_check_and_hold_it_before_the_restore,
+)
 from upgrade_client import (
     APT_SERVICE,
     INSTRUCTIONS,
@@ -25,10 +28,8 @@ from upgrade_client import (
     THIRD_RELEASE,
     WITHOUT_APPLICATIONS,
     configuration,
-    fault,
     installed_packages,
     last_log,
-    service_calls,
 )
 
 LISTS = Path("/etc/apt/sources.list.d")
@@ -154,18 +155,10 @@ def test_the_restore_leaves_what_the_administrator_made_after_a_killed_check(dae
     assert hidden_in_etc() == hidden
 
 
-def a_check_held_before_its_restore(daemon):
-    fault("Simulate CommitPackages", "hold")
-    daemon.start("UpgradeRunChecks", WITHOUT_APPLICATIONS)
-    wait_for(lambda: service_calls("Simulate CommitPackages"), "the last simulation", seconds=240)
-
-
 @pytest.mark.parametrize("environment", [AT_BOOT, None], ids=["the boot", "the daemon's start"])
 def test_the_restore_leaves_the_administrators_edits_of_the_lists(daemon, environment):
     before = source_lists()
-    a_check_held_before_its_restore(daemon)
-    os.kill(daemon.process_of(NAME), signal.SIGKILL)
-    wait_for(lambda: not daemon.bus.name_has_owner(NAME), "the daemon's end")
+    kill_a_check_before_its_restore(daemon)
     (APT_SERVICE / "release").touch()
     edited = ["/etc/apt/sources.list", str(LISTS / "patches.list")]
     for path in map(Path, edited):
@@ -213,7 +206,7 @@ def test_a_package_that_the_administrator_kept_after_a_failed_removal_stays(daem
 def test_what_the_restore_could_not_take_away_stays_on_record(daemon):
     made = Path("/etc/tirel/upgraded-from_tirel-upgrader-simulate")
     before = configuration()
-    a_check_held_before_its_restore(daemon)
+    start_a_check_and_hold_it_before_the_restore(daemon)
     run("mount", "--bind", made, made)  # A mount point cannot be deleted.
     (APT_SERVICE / "release").touch()
     outcome = daemon.outcome()
@@ -227,7 +220,7 @@ def test_what_the_restore_could_not_take_away_stays_on_record(daemon):
 
 def test_a_restore_that_cannot_reach_the_bus_changes_nothing(daemon):
     # A bus that is there but does not answer may have a daemon in the middle of a check.
-    a_check_held_before_its_restore(daemon)
+    start_a_check_and_hold_it_before_the_restore(daemon)
     Path("/run/not-a-bus").write_text("")
     held = configuration()
     address = {"DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/run/not-a-bus"}
@@ -252,3 +245,19 @@ def test_a_caller_during_the_restore_gets_a_clear_error(daemon):
     assert refusal.value.get_dbus_name() == f"{NAME}.Error.Restoring"
     restore.kill()
     restore.wait()
+
+
+def test_a_run_that_cannot_end_on_its_release_fails(daemon):
+    # A run to 10, cut short after its commit, leaves the system on 10 with the move unfinished.
+    daemon.has_updates()
+    daemon.check(THIRD_RELEASE)
+    kill(daemon, "UpgradeRun", "Run RemovePackages", 1, instructions=THIRD_RELEASE)
+    assert installed_packages()["tirel-release"] == "10"
+
+    daemon.has_updates()
+    daemon.check(INSTRUCTIONS)
+    assert daemon.upgrade(INSTRUCTIONS)[0] == "UpgradeFailed"
+    assert (
+        '[INSTALLING UPGRADES:Apt > Committing Upgrades] Fatal Error: { After the upgrade the '
+        'system reports the release "wessel", not vendal }'
+    ) in last_log()

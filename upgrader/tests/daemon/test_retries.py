@@ -72,11 +72,11 @@ def clean_third_upgrade():
     yield from clean_upgrade_to(THIRD_RELEASE)
 
 
-def kill(client, method, call, nth, power_cut=False):
+def kill(client, method, call, nth, power_cut=False, instructions=INSTRUCTIONS):
     """Starts the operation and kills the daemon while the package service holds its nth call."""
     skip = len(service_calls(call)) + nth - 1
     fault(call, "hold", skip=skip, times=1)
-    client.start(method, INSTRUCTIONS)
+    client.start(method, instructions)
     wait_for(lambda: len(service_calls(call)) > skip, f"the call {call}", seconds=240)
     os.kill(client.process_of(NAME), signal.SIGKILL)
     wait_for(lambda: not client.bus.name_has_owner(NAME), "the daemon's end")
