@@ -90,7 +90,8 @@ Signal Checker::checks_passed() const {
 
 Task<> Checker::dry_run() {
   has_begun_dry_run_ = true;
-  create_simulation_files();
+  create_necessary_files(kSimulationSuffix,
+                         std::bind_front(&dry_run::Record::create_file, &record_));
   begin_step("Restarting Apt");
   co_await apt::quit_daemon(timer_);
   // The service and its dpkg are gone now. Even when the service would simulate on, the run could
@@ -104,21 +105,6 @@ Task<> Checker::dry_run() {
   if (changes_release()) process_repos();
   co_await update_repos();
   co_await simulate_packages();
-}
-
-void Checker::create_simulation_files() {
-  if (instructions_.create_files.empty()) return;
-  begin_step("Creating Necessary Files");
-  for (const auto& [destination, contents] : instructions_.create_files) {
-    if (!contents) {
-      throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT, "No contents given for " + destination);
-    }
-    if (!destination.starts_with('/')) {
-      throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT, "Not an absolute path: " + destination);
-    }
-    record_.create_file(destination + kSimulationSuffix, *contents);
-  }
-  complete_step();
 }
 
 Task<> Checker::install_flatpak() {

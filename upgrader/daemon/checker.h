@@ -25,8 +25,6 @@ class Checker : public Pipeline {
   Signal checks_passed() const;
 
   common::Task<> dry_run();
-  /// The instructions' files, with the suffix after each name, as the record notes them.
-  void create_simulation_files();
   common::Task<> install_flatpak();
   common::Task<> simulate_applications();
   void process_repos();

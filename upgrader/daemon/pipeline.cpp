@@ -108,14 +108,19 @@ std::vector<std::string> Pipeline::installed_of(std::vector<std::string> package
   return packages;
 }
 
-void Pipeline::create_necessary_files(const std::string& suffix) {
+void Pipeline::create_necessary_files(
+    const std::string& suffix,
+    const std::function<void(const std::string& path, const std::string& content)>& create) {
   if (instructions_.create_files.empty()) return;
   begin_step("Creating Necessary Files");
   for (const auto& [destination, contents] : instructions_.create_files) {
     if (!contents) {
       throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT, "No contents given for " + destination);
     }
-    files::create_file(destination + suffix, *contents);
+    if (!destination.starts_with('/')) {
+      throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT, "Not an absolute path: " + destination);
+    }
+    create(destination + suffix, *contents);
   }
   complete_step();
 }

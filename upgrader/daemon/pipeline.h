@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,10 @@ class Pipeline : public Operation {
   /// The names of `packages` that are installed now.
   static std::vector<std::string> installed_of(std::vector<std::string> packages);
 
-  /// Writes the instructions' files, with the suffix after each name.
-  void create_necessary_files(const std::string& suffix);
+  /// Writes the instructions' files through `create`, with the suffix after each name.
+  void create_necessary_files(
+      const std::string& suffix,
+      const std::function<void(const std::string& path, const std::string& content)>& create);
   common::Task<> restart_apt();
 
   const UpgradeInstructions instructions_;

@@ -105,7 +105,9 @@ Task<> Runner::minor_step(const char* name, Task<> work) {
 
 Task<> Runner::preparing() {
   unfinished_move();  // Refuses a note that makes no sense before anything changes.
-  create_necessary_files("");
+  create_necessary_files("", [](const std::string& path, const std::string& content) {
+    files::create_file(path, content);
+  });
   co_await restart_apt();
   co_await timer_.nap(5s);
 }
