@@ -176,6 +176,7 @@ def test_the_restore_leaves_the_administrators_edits_of_the_lists(daemon, enviro
 
 
 def test_no_copy_that_no_check_made_is_put_back(daemon):
+    wait_for(lambda: not daemon.bus.name_has_owner(NAME), "the end of the last test's daemon")
     (LISTS / "local.list").write_text("deb http://local.example/x ulmar main\n")
     (LISTS / "local.list.upgrade_simulate").write_text("the administrator's own\n")
     (LISTS / "mirror.list.upgrade_simulate").write_text("deb http://mirror.example/x ulmar main\n")
