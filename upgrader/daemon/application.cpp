@@ -10,6 +10,7 @@
 #include "upgrader/common/daemon_interface.h"
 #include "upgrader/common/error.h"
 #include "upgrader/common/log.h"
+#include "upgrader/common/owned.h"
 #include "upgrader/common/variant.h"
 #include "upgrader/daemon/checker.h"
 #include "upgrader/daemon/server.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr unsigned kIdleSeconds = 5;
 
 constexpr std::uint32_t kDoNotQueue = 4;
+constexpr const char* kRestoringError = "com.tirel.desktop.upgrader.daemon.Error.Restoring";
 constexpr std::uint32_t kPrimaryOwner = 1;
 
 common::Variant call_bus(const Glib::RefPtr<Gio::DBus::Connection>& bus, const char* method,
@@ -30,16 +32,40 @@ common::Variant call_bus(const Glib::RefPtr<Gio::DBus::Connection>& bus, const c
                                          G_DBUS_CALL_FLAGS_NONE, -1, nullptr));
 }
 
+/// While the restore holds the daemon's name, the bus hands it the daemon's callers. It serves
+/// none: each gets an error that says why, from the connection's own thread.
+GDBusMessage* refuse_calls(GDBusConnection* connection, GDBusMessage* message, gboolean incoming,
+                           gpointer /*data*/) {
+  if (incoming == FALSE ||
+      g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
+      g_strcmp0(g_dbus_message_get_destination(message), common::kDaemonBusName) != 0) {
+    return message;
+  }
+  const common::Object<GDBusMessage> call(message);
+  const common::Object<GDBusMessage> reply(g_dbus_message_new_method_error_literal(
+      message, kRestoringError,
+      "The daemon is putting back what a check that was cut short left. Try again"));
+  g_dbus_connection_send_message(connection, reply.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                 nullptr);
+  return nullptr;
+}
+
 /// The bus name is the lock on the source lists: a daemon that owns it may be in the middle of a
 /// check, and it put back what a killed one left when it took the name.
 int restore_unless_served() {
   Glib::RefPtr<Gio::DBus::Connection> bus;
   try {
     bus = Gio::DBus::Connection::get_sync(Gio::DBus::BUS_TYPE_SYSTEM);
-  } catch (const Glib::Error&) {
-    // Early in the boot there is no bus yet, and so no daemon.
+  } catch (const Glib::Error& error) {
+    // Early in the boot there is no bus yet, and so no daemon. A bus that is there but cannot be
+    // reached may have one in the middle of a check.
+    if (!error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) {
+      common::log_warning(error);
+      return 1;
+    }
     return restore_after_killed_check() ? 0 : 1;
   }
+  g_dbus_connection_add_filter(bus->gobj(), refuse_calls, nullptr, nullptr);
   try {
     const auto reply = call_bus(bus, "RequestName",
                                 common::pack(std::string(common::kDaemonBusName), kDoNotQueue));

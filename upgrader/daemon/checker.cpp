@@ -22,7 +22,6 @@ using common::Task;
 using dry_run::kSimulationList;
 using dry_run::kSimulationSuffix;
 
-constexpr const char* kBackupSuffix = "upgrade_simulate";
 /// From this release, the check counts blacklisted recommendations like any others.
 constexpr const char* kCodenameWithoutBlacklist = "tolvar";
 
@@ -51,15 +50,26 @@ Task<Signal> Checker::run() {
 
 Task<Signal> Checker::run_checks() {
   unfinished_move();  // Refuses a note that makes no sense before anything changes.
+  // A record of what an earlier check could not undo holds the only proof of what it made, and
+  // this check's record would take its place.
+  bool all_back = true;
+  dry_run::Record::left_over().undo([&](const Glib::Error& error) {
+    restore_error(error);
+    all_back = false;
+  });
+  if (!all_back) {
+    throw common::io_error(G_IO_ERROR_FAILED,
+                           "What an earlier check changed could not all be put back");
+  }
   const auto before = check_space("Checking Filesystem");
   if (!before.ro_paths.empty()) co_return Signal{"ReadOnly", pack(before.ro_paths)};
   if (!before.space_needed.empty()) co_return space_needed(before);
 
   co_await dry_run();
   if (!co_await restore()) {
-    // Only a failed check shows its log. Left unsaid, the next routine update would draw on the
+    // Only a failed check shows its log. Left unsaid, the next routine update might draw on the
     // sources of another release.
-    throw common::io_error(G_IO_ERROR_FAILED, "The package sources could not be restored");
+    throw common::io_error(G_IO_ERROR_FAILED, "What the check changed could not all be put back");
   }
 
   const auto after = check_space("Checking Space Requirements");
@@ -78,19 +88,10 @@ Signal Checker::checks_passed() const {
                                removed_source_entries_)};
 }
 
-std::vector<std::string> Checker::simulation_files() const {
-  std::vector<std::string> paths;
-  for (const auto& file : instructions_.create_files) {
-    paths.push_back(file.destination + kSimulationSuffix);
-  }
-  paths.emplace_back(kSimulationList);
-  return paths;
-}
-
 Task<> Checker::dry_run() {
   has_begun_dry_run_ = true;
-  record_.note_files(simulation_files());
-  create_necessary_files(kSimulationSuffix);
+  create_necessary_files(kSimulationSuffix,
+                         std::bind_front(&dry_run::Record::create_file, &record_));
   begin_step("Restarting Apt");
   co_await apt::quit_daemon(timer_);
   // The service and its dpkg are gone now. Even when the service would simulate on, the run could
@@ -116,9 +117,12 @@ Task<> Checker::simulate_applications() {
   begin_step("Simulating Flatpak Transaction");
   const flatpak::Installation installation;
   for (const auto& repository : instructions_.flatpak_repos) {
-    if (!installation.has_remote(repository.name)) record_.note_remote(repository.name);
+    if (!installation.has_remote(repository.name)) {
+      record_.note_remote(repository.name, record_.remote_comment());
+    }
   }
-  const auto sizes = co_await application_transaction().simulate(installation);
+  const auto sizes =
+      co_await application_transaction().simulate(installation, record_.remote_comment());
   download_total_ += sizes.download;
   needs_.flatpak = sizes.installed;
   complete_step();
@@ -126,9 +130,6 @@ Task<> Checker::simulate_applications() {
 
 void Checker::process_repos() {
   begin_step("Processing Apt Repos");
-  // A check that was killed left its backups. Until they are back, the lists that they replace
-  // look as if they had moved already, and what the move switches off would go unreported.
-  apt::restore_repos(kBackupSuffix);
   // Noted before the lists move. When the check is killed, its lists go back, but a routine upgrade
   // meanwhile may have taken the next release's packages, and with them its release's name.
   if (const auto note = move_note(); note != unfinished_move()) {
@@ -136,7 +137,10 @@ void Checker::process_repos() {
     has_noted_move_ = true;
   }
   removed_source_entries_ =
-      apt::process_repos(releases_to_leave(), instructions_.distro_codename, kBackupSuffix);
+      apt::process_repos(releases_to_leave(), instructions_.distro_codename,
+                         [this](const std::string& path, const std::string& content) {
+                           record_.replace_list(path, content);
+                         });
   complete_step();
 }
 
@@ -144,7 +148,7 @@ Task<> Checker::update_repos() {
   begin_step("Updating Apt Repos");
   std::string list;
   for (const auto& repository : instructions_.apt_repos) list += repository.source_line + "\n";
-  files::create_file(kSimulationList, list);
+  record_.create_file(kSimulationList, list);
   co_await apt::Transaction::update().run(timer_, log_retries());
   complete_step();
 }
@@ -183,8 +187,6 @@ void Checker::summarise(const apt::Dependencies& upgrade, const apt::Report& com
 
 Task<bool> Checker::restore() {
   begin_step("Restoring System");
-  record_.undo(std::bind_front(&Checker::restore_error, this));
-
   bool service_has_quit = true;
   try {
     co_await apt::quit_daemon(timer_);
@@ -192,15 +194,13 @@ Task<bool> Checker::restore() {
     restore_error(error);
     service_has_quit = false;
   }
-  bool lists_are_back = true;
-  try {
-    if (changes_release()) apt::restore_repos(kBackupSuffix);
-  } catch (const Glib::Error& error) {
+  bool all_back = true;
+  record_.undo([&](const Glib::Error& error) {
     restore_error(error);
-    lists_are_back = false;
-  }
-  if (access(kSimulationList, F_OK) == 0) lists_are_back = false;
-  if (lists_are_back && has_noted_move_) put_back_move_note();
+    all_back = false;
+  });
+  if (access(kSimulationList, F_OK) == 0) all_back = false;
+  if (all_back && has_noted_move_) put_back_move_note();
   // A service that would not go may answer nothing either, and the refresh would wait out each of
   // its tries. The next check or update refreshes the cache.
   if (service_has_quit) {
@@ -211,7 +211,7 @@ Task<bool> Checker::restore() {
     }
   }
   complete_step();
-  co_return lists_are_back;
+  co_return all_back;
 }
 
 void Checker::put_back_move_note() {
@@ -238,11 +238,6 @@ bool restore_after_killed_check() {
     common::log_warning(error);
     all_back = false;
   };
-  try {
-    apt::restore_repos(kBackupSuffix);
-  } catch (const Glib::Error& error) {
-    warn(error);
-  }
   try {
     dry_run::Record::left_over().undo(warn);
   } catch (const Glib::Error& error) {

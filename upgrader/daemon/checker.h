@@ -24,8 +24,6 @@ class Checker : public Pipeline {
   FileSystemCheck check_space(const char* step);
   Signal checks_passed() const;
 
-  /// What the dry run writes and the restore deletes.
-  std::vector<std::string> simulation_files() const;
   common::Task<> dry_run();
   common::Task<> install_flatpak();
   common::Task<> simulate_applications();
@@ -34,7 +32,8 @@ class Checker : public Pipeline {
   common::Task<> simulate_packages();
   void summarise(const apt::Dependencies& upgrade, const apt::Report& commit);
 
-  /// Goes on through every error, which it only logs. Answers whether the source lists are back.
+  /// Goes on through every error, which it only logs. Answers whether all that the check changed
+  /// is back, or left to somebody who has changed it since.
   common::Task<bool> restore();
   /// Once the lists are back, the note of a move is as the check found it.
   void put_back_move_note();
@@ -49,9 +48,9 @@ class Checker : public Pipeline {
   std::vector<std::string> removed_source_entries_;
 };
 
-/// Puts back the source lists that a check which was killed left in place of the system's, and
-/// takes away what its dry run made. The package cache is left as it is. Answers whether all went
-/// back; what did not is logged.
+/// Undoes what the record of a check that was killed or could not restore names: the source lists
+/// that it left in place of the system's, and what its dry run made. The package cache is left as
+/// it is. Answers whether all went back; what did not, or was changed since, is logged.
 bool restore_after_killed_check();
 
 }  // namespace upgrader::daemon

@@ -23,9 +23,10 @@ std::expected<std::optional<release_move::Note>, Glib::Error> read_unfinished_mo
   }
 }
 
-std::string moving_from(const std::expected<std::optional<release_move::Note>, Glib::Error>& move,
-                        const std::string& target) {
-  if (move && *move && (*move)->to == target) return (*move)->from;
+std::string moving_from(const std::expected<std::optional<release_move::Note>, Glib::Error>& move) {
+  // The packages of the release that the move began from are there until it is finished, whatever
+  // release the system reports, and whichever release the move is now to end on.
+  if (move && *move) return (*move)->from;
   return common::get_os_info_value("VERSION_CODENAME").value_or("");
 }
 
@@ -53,7 +54,7 @@ std::vector<ProgressPoint> progress_points(const UpgradeInstructions& instructio
 Pipeline::Pipeline(UpgradeRequest request, Logger::Kind kind, common::Timer& timer)
     : instructions_(std::move(request.instructions)),
       unfinished_move_(read_unfinished_move()),
-      version_codename_(moving_from(unfinished_move_, instructions_.distro_codename)),
+      version_codename_(moving_from(unfinished_move_)),
       timer_(timer),
       logger_(milliseconds_since_epoch(), request.attempt_id, kind) {}
 
@@ -107,14 +108,19 @@ std::vector<std::string> Pipeline::installed_of(std::vector<std::string> package
   return packages;
 }
 
-void Pipeline::create_necessary_files(const std::string& suffix) {
+void Pipeline::create_necessary_files(
+    const std::string& suffix,
+    const std::function<void(const std::string& path, const std::string& content)>& create) {
   if (instructions_.create_files.empty()) return;
   begin_step("Creating Necessary Files");
   for (const auto& [destination, contents] : instructions_.create_files) {
     if (!contents) {
       throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT, "No contents given for " + destination);
     }
-    files::create_file(destination + suffix, *contents);
+    if (!destination.starts_with('/')) {
+      throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT, "Not an absolute path: " + destination);
+    }
+    create(destination + suffix, *contents);
   }
   complete_step();
 }

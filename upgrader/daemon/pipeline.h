@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,14 +56,16 @@ class Pipeline : public Operation {
   /// The names of `packages` that are installed now.
   static std::vector<std::string> installed_of(std::vector<std::string> packages);
 
-  /// Writes the instructions' files, with the suffix after each name.
-  void create_necessary_files(const std::string& suffix);
+  /// Writes the instructions' files through `create`, with the suffix after each name.
+  void create_necessary_files(
+      const std::string& suffix,
+      const std::function<void(const std::string& path, const std::string& content)>& create);
   common::Task<> restart_apt();
 
   const UpgradeInstructions instructions_;
   const std::expected<std::optional<release_move::Note>, Glib::Error> unfinished_move_;
-  /// The release that the system moves from: the running one, unless a move to the same release
-  /// was cut short, after which the system may report the new release already.
+  /// The release that the system moves from: the running one, unless a move was cut short, after
+  /// which the system may report another release already.
   const std::string version_codename_;
   common::Timer& timer_;
   const Logger logger_;

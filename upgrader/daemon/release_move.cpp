@@ -1,38 +1,25 @@
 #include "upgrader/daemon/release_move.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
 
 #include "upgrader/common/error.h"
 #include "upgrader/common/log.h"
-#include "upgrader/daemon/files/descriptor.h"
-#include "upgrader/daemon/files/staged_file.h"
 #include "upgrader/daemon/files/state_folder.h"
-#include "upgrader/daemon/text.h"
 
 namespace upgrader::daemon::release_move {
 namespace {
 
-using files::Descriptor;
+constexpr const char* kMainList = "/etc/apt/sources.list";
+constexpr std::string_view kListFolder = "/etc/apt/sources.list.d/";
 
-constexpr const char* kNoteName = "release-move";
-constexpr const char* kNotePath = "/var/lib/tirel-os-upgrader/release-move";
-constexpr mode_t kNoteMode = 0644;
-/// Far more than the packages of any release: a note of this size is no note of ours.
-constexpr std::size_t kMaxSize = 1 << 20;
-constexpr std::string_view kVia = "via ";
-constexpr std::string_view kRemoval = "remove ";
-
-Glib::Error senseless(const std::string& reason) {
-  return common::io_error(G_IO_ERROR_INVALID_DATA,
-                          std::string("The note of an unfinished release move, ") + kNotePath +
-                              ", makes no sense: " + reason +
-                              ". Remove it to move from the release that the system reports");
-}
+const files::StateFile kNote = {
+    .what = "The note of an unfinished release move",
+    .remedy = "Remove it to move from the release that the system reports",
+    .name = "release-move",
+    .kinds = {{"via", 1}, {"remove", 1}, {"saved", 1}, {"made", 1}},
+    .leading_lines = 2,
+};
 
 bool is_package_name(std::string_view text) {
   const auto allowed = [](char letter) {
@@ -41,6 +28,14 @@ bool is_package_name(std::string_view text) {
   };
   return !text.empty() && (g_ascii_islower(text[0]) || g_ascii_isdigit(text[0])) &&
          std::ranges::all_of(text, allowed);
+}
+
+/// The main list, or a file of the lists' folder.
+bool is_list_path(std::string_view path) {
+  if (path == kMainList) return true;
+  if (!path.starts_with(kListFolder)) return false;
+  const auto name = path.substr(kListFolder.size());
+  return !name.empty() && name != "." && name != ".." && !name.contains('/');
 }
 
 void add_once(std::vector<std::string>& names, const std::string& name) {
@@ -54,41 +49,40 @@ std::optional<std::string> fault_of(const Note& note) {
   if (note.from == note.to) return "it moves from the release that it moves to";
   if (!std::ranges::all_of(note.via, is_codename)) return "a release on the way is no codename";
   if (!std::ranges::all_of(note.removals, is_package_name)) return "a removal is no package name";
+  if (!std::ranges::all_of(note.saved, is_list_path) ||
+      !std::ranges::all_of(note.made, is_list_path)) {
+    return "a list is none of the package sources";
+  }
   return std::nullopt;
 }
 
-Note parse(const std::string& text) {
-  const auto lines = split_lines(text);
-  if (lines.size() < 2) throw senseless("it has fewer than two lines");
-  Note note{.from = lines[0], .to = lines[1]};
+/// The lists of each kind after the first two lines, in the order of `kinds`.
+std::array<std::vector<std::string>*, 4> lists_of(Note& note) {
+  return {&note.via, &note.removals, &note.saved, &note.made};
+}
+
+Note parse(const std::vector<std::vector<std::string>>& lines) {
+  if (lines.size() < 2) throw kNote.senseless("it has fewer than two lines");
+  Note note{.from = lines[0][0], .to = lines[1][0]};
+  const auto lists = lists_of(note);
   for (auto line = lines.begin() + 2; line != lines.end(); ++line) {
-    if (line->starts_with(kVia)) {
-      note.via.push_back(line->substr(kVia.size()));
-    } else if (line->starts_with(kRemoval)) {
-      note.removals.push_back(line->substr(kRemoval.size()));
-    } else {
-      throw senseless("its line " + std::to_string(line - lines.begin() + 1) +
-                      " names no release and no package");
-    }
+    const auto kind = std::ranges::find(kNote.kinds, line->front(),
+                                        &std::pair<std::string_view, std::size_t>::first);
+    lists[kind - kNote.kinds.begin()]->push_back((*line)[1]);
   }
-  if (const auto fault = fault_of(note)) throw senseless(*fault);
+  if (const auto fault = fault_of(note)) throw kNote.senseless(*fault);
   return note;
 }
 
-std::string text_of(const Note& note) {
-  std::string text = note.from + "\n" + note.to + "\n";
-  for (const auto& release : note.via) text += std::string(kVia) + release + "\n";
-  for (const auto& package : note.removals) text += std::string(kRemoval) + package + "\n";
-  return text;
-}
-
-std::string read_bounded(const Descriptor& file) {
-  std::string text;
-  for (auto piece = file.read(); !piece.empty(); piece = file.read()) {
-    text += piece;
-    if (text.size() > kMaxSize) throw senseless("it is larger than any note");
+std::vector<std::vector<std::string>> lines_of(Note note) {
+  std::vector<std::vector<std::string>> lines = {{note.from}, {note.to}};
+  const auto lists = lists_of(note);
+  for (std::size_t index = 0; index < lists.size(); ++index) {
+    for (const auto& item : *lists[index]) {
+      lines.push_back({std::string(kNote.kinds[index].first), item});
+    }
   }
-  return text;
+  return lines;
 }
 
 }  // namespace
@@ -100,7 +94,11 @@ Note continued(const std::optional<Note>& unfinished, const std::string& from,
   for (const auto& release : {unfinished->from, unfinished->to}) add_once(note.via, release);
   for (const auto& release : unfinished->via) add_once(note.via, release);
   std::erase_if(note.via, [&](const auto& release) { return release == from || release == to; });
-  note.removals = unfinished->removals;
+  // A later upgrade to another release is an upgrade of its own: what an administrator kept of
+  // the first one's removals since, it keeps.
+  if (unfinished->to == to) note.removals = unfinished->removals;
+  note.saved = unfinished->saved;
+  note.made = unfinished->made;
   return note;
 }
 
@@ -120,23 +118,15 @@ bool is_codename(std::string_view text) {
   return !text.empty() && std::ranges::all_of(text, allowed);
 }
 
+bool has_list(const Note& note, const std::string& path) {
+  return std::ranges::find(note.saved, path) != note.saved.end() ||
+         std::ranges::find(note.made, path) != note.made.end();
+}
+
 std::optional<Note> read() {
-  const auto folder = files::open_state_folder(/*make=*/false);
-  if (!folder) return std::nullopt;
-  std::optional<Descriptor> file;
-  try {
-    file.emplace(folder->open_entry(kNoteName, O_RDONLY | O_NONBLOCK));
-  } catch (const Glib::Error& error) {
-    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) return std::nullopt;
-    if (error.matches(G_IO_ERROR, G_IO_ERROR_TOO_MANY_LINKS)) {
-      throw senseless("it is a symbolic link");
-    }
-    throw;
-  }
-  const auto status = file->status();
-  if (!S_ISREG(status.st_mode)) throw senseless("it is no regular file");
-  if (!files::is_own_state_file(*file)) throw senseless("another user may have written it");
-  return parse(read_bounded(*file));
+  const auto lines = kNote.read();
+  if (!lines) return std::nullopt;
+  return parse(*lines);
 }
 
 void write(const Note& note) {
@@ -144,24 +134,12 @@ void write(const Note& note) {
     throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT,
                            "The release move cannot be noted, because " + *fault);
   }
-  const auto text = text_of(note);
-  if (text.size() > kMaxSize) {
-    throw common::io_error(G_IO_ERROR_INVALID_ARGUMENT,
-                           "The release move cannot be noted: it removes too many packages");
-  }
-  const auto folder = files::open_state_folder(/*make=*/true);
-  files::StagedFile staged(*folder, kNoteName, kNoteMode);
-  staged.file().write(text);
-  staged.file().set_mode(kNoteMode);
-  staged.commit();
+  kNote.write(lines_of(note));
 }
 
 void finish() {
   try {
-    const auto folder = files::open_state_folder(/*make=*/false);
-    if (folder && unlinkat(folder->fd(), kNoteName, 0) != 0 && errno != ENOENT) {
-      throw files::errno_error("removing", kNotePath);
-    }
+    kNote.remove();
   } catch (const Glib::Error& error) {
     common::log_warning(error);
   }

@@ -23,11 +23,16 @@ struct Note {
   /// What the automatic removal of the old release's packages takes away. A removal that was cut
   /// short can leave one installed without the automatic mark that made it go.
   std::vector<std::string> removals;
+  /// The source lists whose backup, NAME.save, holds the list from before the move, and those
+  /// that the move made. Each is noted before its backup is made, or before it is made.
+  std::vector<std::string> saved;
+  std::vector<std::string> made;
 
   bool operator==(const Note&) const = default;
 };
 
-/// The note of a move from `from` to `to`, which takes up all that `unfinished` says.
+/// The note of a move from `from` to `to`, which takes up the releases and the lists that
+/// `unfinished` names, and its removals when it moved to the same release.
 Note continued(const std::optional<Note>& unfinished, const std::string& from,
                const std::string& to);
 
@@ -37,9 +42,12 @@ std::vector<std::string> releases_left(const Note& note);
 /// Lower-case letters, digits, ".", "_" and "-", as os-release allows for a codename.
 bool is_codename(std::string_view text);
 
+/// Whether the note stands for the list as it was before the move: its backup, or its absence.
+bool has_list(const Note& note, const std::string& path);
+
 /// The note, if one was left. Throws, with the reason, when it makes no sense: when it is no
 /// regular file that only this user can write, is larger than any note, or holds anything but
-/// codenames and package names.
+/// codenames, package names and the paths of source lists.
 std::optional<Note> read();
 
 /// Replaces the note in one step, making its folder if need be, and never through a link. Throws

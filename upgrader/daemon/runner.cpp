@@ -1,15 +1,21 @@
 #include "upgrader/daemon/runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
+#include "upgrader/common/error.h"
+#include "upgrader/common/installed_system.h"
 #include "upgrader/common/log.h"
 #include "upgrader/daemon/apt/commands.h"
 #include "upgrader/daemon/apt/source_line.h"
 #include "upgrader/daemon/apt/source_lists.h"
 #include "upgrader/daemon/files/copy_file.h"
+#include "upgrader/daemon/files/whole_file.h"
 #include "upgrader/daemon/overall_progress.h"
 #include "upgrader/daemon/release_move.h"
+#include "upgrader/daemon/text.h"
 
 namespace upgrader::daemon {
 namespace {
@@ -99,7 +105,9 @@ Task<> Runner::minor_step(const char* name, Task<> work) {
 
 Task<> Runner::preparing() {
   unfinished_move();  // Refuses a note that makes no sense before anything changes.
-  create_necessary_files("");
+  create_necessary_files("", [](const std::string& path, const std::string& content) {
+    files::create_file(path, content);
+  });
   co_await restart_apt();
   co_await timer_.nap(5s);
 }
@@ -143,10 +151,35 @@ Task<> Runner::process_repos() {
   begin_step("Processing Repos");
   move_ = move_note();
   release_move::write(move_);
-  apt::process_repos(releases_to_leave(), instructions_.distro_codename, "save");
+  apt::process_repos(releases_to_leave(), instructions_.distro_codename,
+                     std::bind_front(&Runner::replace_list, this));
   complete_step();
   co_await timer_.nap(1s);
   update_progress(instructions_.apt_repos.empty() ? 0.2 : 0.1);
+}
+
+void Runner::replace_list(const std::string& path, const std::string& content) {
+  // A backup that the note stands for holds the list from before the move; the move that made a
+  // list has no backup of it.
+  const auto backup = path + ".save";
+  const bool noted = release_move::has_list(move_, path);
+  const bool made = std::ranges::find(move_.made, path) != move_.made.end();
+  if (!noted) {
+    move_.saved.push_back(path);
+    release_move::write(move_);
+  }
+  const bool kept = made || (noted && access(backup.c_str(), F_OK) == 0);
+  files::replace_file(path, content, kept ? "" : "save");
+}
+
+void Runner::note_made_list(const std::string& list_name) {
+  const auto path = apt::list_path(list_name);
+  if (!changes_release() || list_name.empty() || list_name.contains('/') ||
+      release_move::has_list(move_, path) || access(path.c_str(), F_OK) == 0) {
+    return;
+  }
+  move_.made.push_back(path);
+  release_move::write(move_);
 }
 
 Task<> Runner::add_repos() {
@@ -154,6 +187,7 @@ Task<> Runner::add_repos() {
   for (const auto& repository : instructions_.apt_repos) {
     // A run that was cut short may have added it, and the service would add it a second time.
     if (apt::has_source(repository.file_name, apt::SourceLine(repository.source_line))) continue;
+    note_made_list(repository.file_name);
     co_await apt::Transaction::add_repo(repository).run(timer_);
   }
   complete_step();
@@ -177,6 +211,13 @@ Task<> Runner::installing_upgrades() {
   for (const auto& entry : commit.dependencies.install) {
     const auto name = apt::package_name_only(entry);
     if (blacklist.contains(name)) packages_to_remove_.push_back(name);
+  }
+  // A move that began towards another release may have taken the packages of that one.
+  const auto reported = common::get_os_info_value("VERSION_CODENAME").value_or("");
+  if (changes_release() && reported != instructions_.distro_codename) {
+    throw common::io_error(G_IO_ERROR_FAILED,
+                           "After the upgrade the system reports the release \"" + reported +
+                               "\", not " + instructions_.distro_codename);
   }
   complete_step();
 }
@@ -209,11 +250,36 @@ Task<> Runner::apt_autoremove() {
     minor_error(error);
   }
   release_move::write(move_);
-  apt::autoremove();
+  try {
+    apt::autoremove();
+  } catch (const Glib::Error& error) {
+    const auto left = installed_of(move_.removals);
+    forget_removals_unless_cut(left);
+    if (left.empty()) throw;
+    throw common::io_error(G_IO_ERROR_FAILED,
+                           error.what().raw() + ". Left to remove: " + join(left, ", "));
+  }
   // Only now are the old release's packages gone. Until then a run to this release finishes the
   // move, however the system reports its release.
   release_move::finish();
   co_return;
+}
+
+void Runner::forget_removals_unless_cut(const std::vector<std::string>& left) {
+  // apt takes the automatic mark from what it is about to remove. What it kept of the packages
+  // left gets the mark back, so that the note need not mark them again, over the administrator.
+  try {
+    auto unmarked = left;
+    std::erase_if(unmarked, [automatic = apt::automatic_of(left)](const std::string& name) {
+      return std::ranges::find(automatic, name) != automatic.end();
+    });
+    apt::mark_automatic(unmarked);
+    move_.removals.clear();
+    release_move::write(move_);
+  } catch (const Glib::Error& error) {
+    // The note still has them: the next run marks them again.
+    common::log_warning(error);
+  }
 }
 
 Task<> Runner::apt_clean() { co_await apt::Transaction::clean().run(timer_); }

@@ -31,13 +31,20 @@ class Runner : public Pipeline {
 
   common::Task<> software_channels();
   common::Task<> process_repos();
+  /// Keeps a list that the move changes as NAME.save, unless the note stands for its backup.
+  void replace_list(const std::string& path, const std::string& content);
   common::Task<> add_repos();
+  /// Notes a list that the move makes, before it is made, so that no retry keeps a backup of it.
+  void note_made_list(const std::string& list_name);
 
   common::Task<> installing_upgrades();
 
   common::Task<> cleaning();
   common::Task<> apt_remove(std::vector<std::string> packages);
   common::Task<> apt_autoremove();
+  /// After a removal that failed but was not cut short, what it was to remove is no longer the
+  /// note's: those `left` are marked as apt found them. A failure to do so is logged.
+  void forget_removals_unless_cut(const std::vector<std::string>& left);
   common::Task<> apt_clean();
 
   common::Task<> finishing();

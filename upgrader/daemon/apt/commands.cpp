@@ -45,9 +45,21 @@ std::vector<SimulatedInstall> simulate_install_with_recommends(const PackageName
   return installs;
 }
 
+/// apt's first line that says what went wrong, or all it said.
+std::string cause_of(const common::CommandResult& result) {
+  for (const auto* said : {&result.errors, &result.output}) {
+    for (const auto& line : split_lines(*said)) {
+      if (line.starts_with("E: ")) return std::string(trim(std::string_view(line).substr(3)));
+    }
+  }
+  const auto said = result.errors + "\n" + result.output;
+  const auto all = trim(said);
+  return all.empty() ? "apt said nothing of why" : std::string(all);
+}
+
 std::string run_autoremove(const std::string& option, const std::string& failure) {
   auto result = common::run_command({"apt", "autoremove", option});
-  if (!result.succeeded) throw common::io_error(G_IO_ERROR_FAILED, failure + result.errors);
+  if (!result.succeeded) throw common::io_error(G_IO_ERROR_FAILED, failure + cause_of(result));
   return std::move(result.output);
 }
 
@@ -91,6 +103,18 @@ void check_package_system(const CommandRunner& run) {
 }
 
 void autoremove() { run_autoremove("-y", "Apt AutoRemove Failed, Error: "); }
+
+std::vector<std::string> automatic_of(const std::vector<std::string>& packages) {
+  if (packages.empty()) return {};
+  std::vector<std::string> command = {"apt-mark", "showauto", "--"};
+  command.insert(command.end(), packages.begin(), packages.end());
+  const auto result = common::run_command(command);
+  if (!result.succeeded) {
+    throw common::io_error(G_IO_ERROR_FAILED,
+                           "The automatic marks could not be read: " + cause_of(result));
+  }
+  return split_lines(result.output);
+}
 
 void mark_automatic(const std::vector<std::string>& packages) {
   if (packages.empty()) return;

@@ -30,6 +30,9 @@ std::vector<std::string> simulate_autoremove();
 /// Removes the packages that nothing needs any longer.
 void autoremove();
 
+/// Those of the packages that are marked as installed automatically.
+std::vector<std::string> automatic_of(const std::vector<std::string>& packages);
+
 /// Marks installed packages as installed automatically, so that `autoremove` takes them once
 /// nothing needs them.
 void mark_automatic(const std::vector<std::string>& packages);

@@ -18,10 +18,6 @@ namespace {
 constexpr const char* kMainList = "/etc/apt/sources.list";
 constexpr const char* kListDirectory = "/etc/apt/sources.list.d";
 
-std::string or_default(const std::string& backup_suffix) {
-  return backup_suffix.empty() ? "save" : backup_suffix;
-}
-
 std::vector<std::string> entries_ending_in(const std::string& ending) {
   std::vector<std::string> paths;
   for (const auto& name : files::list_directory(kListDirectory)) {
@@ -56,60 +52,43 @@ struct Rewrite {
   void process_file(const std::string& path, std::vector<std::string>& removed) const {
     std::string content;
     bool changed = false;
-    bool names_origin = false;
-    bool names_later_release = false;
     for (const auto& text : split_lines(files::read_file(path))) {
       SourceLine line(text);
-      for (const auto& codename : from) {
-        const bool moved = line.change_distribution(codename, to);
-        (codename == origin ? names_origin : names_later_release) |= moved;
-        changed |= moved;
-      }
+      for (const auto& codename : from) changed |= line.change_distribution(codename, to);
       if (path != kMainList && !line.is_whitelisted() && line.disable()) {
         removed.push_back(record_of(line));
         changed = true;
       }
       content += line.line() + "\n";
     }
-    if (!changed || !backup_suffix) return;
-    // A list that names only a release that an unfinished move took it to was rewritten or made by
-    // that move: the backup that the move made holds the list as it was before, if it was there.
-    const bool moved_before = names_later_release && !names_origin;
-    files::replace_file(path, content, moved_before ? "" : *backup_suffix);
+    if (changed && write) write(path, content);
   }
 
   /// The longest first, so that none is taken for a part of another.
   std::vector<std::string> from;
-  /// The release that the move began from; the others of `from` are those it went on to.
-  std::string origin;
   std::string to;
-  std::optional<std::string> backup_suffix;  ///< None for a dry run.
+  ListWriter write;  ///< None for a dry run.
 };
-
-void restore_file(const std::string& backup, const std::string& suffix) {
-  const auto list = backup.substr(0, backup.size() - suffix.size() - 1);
-  if (std::rename(backup.c_str(), list.c_str()) != 0) throw files::errno_error("restoring", list);
-}
 
 }  // namespace
 
 std::vector<std::string> process_repos(const std::vector<std::string>& from_codenames,
-                                       const std::string& to_codename,
-                                       const std::string& backup_suffix) {
+                                       const std::string& to_codename, const ListWriter& write) {
   auto from = from_codenames;
   std::ranges::sort(from, [](const std::string& one, const std::string& other) {
     return std::pair(one.size(), other) > std::pair(other.size(), one);
   });
-  const auto origin = from_codenames.empty() ? std::string() : from_codenames.front();
-  return Rewrite{std::move(from), origin, to_codename, or_default(backup_suffix)}.process_files();
+  return Rewrite{std::move(from), to_codename, write}.process_files();
 }
+
+std::string list_path(const std::string& list_name) { return kListDirectory + ("/" + list_name); }
 
 bool has_source(const std::string& list_name, const SourceLine& line) {
   // An empty name and ".." name the directory, which cannot be read as a list.
   if (list_name.contains('/')) return false;
   std::string text;
   try {
-    text = files::read_file(kListDirectory + ("/" + list_name));
+    text = files::read_file(list_path(list_name));
   } catch (const Glib::Error&) {
     return false;
   }
@@ -121,15 +100,7 @@ bool has_source(const std::string& list_name, const SourceLine& line) {
 
 std::vector<std::string> simulate_process_repos(const std::string& from_codename,
                                                 const std::string& to_codename) {
-  return Rewrite{{from_codename}, from_codename, to_codename, std::nullopt}.process_files();
-}
-
-void restore_repos(const std::string& backup_suffix) {
-  const auto suffix = or_default(backup_suffix);
-  const auto others = entries_ending_in(suffix);
-  const auto main_backup = kMainList + ("." + suffix);
-  if (access(main_backup.c_str(), F_OK) == 0) restore_file(main_backup, suffix);
-  for (const auto& backup : others) restore_file(backup, suffix);
+  return Rewrite{{from_codename}, to_codename, nullptr}.process_files();
 }
 
 }  // namespace upgrader::daemon::apt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,18 +8,19 @@ namespace upgrader::daemon::apt {
 
 class SourceLine;
 
+/// Writes a list that a rewrite changes: its path, and its next text.
+using ListWriter = std::function<void(const std::string& path, const std::string& content)>;
+
 /// Points the system's source lists at another release, from any of the releases that they may
 /// name, and, outside the main list, switches off the repositories that are not accepted. Returns
-/// those, each as "deb LOCATION DIST main,contrib".
-///
-/// The first of `from_codenames` is the release that the move began from, and the others are those
-/// that an unfinished move took the lists on to. A list that changes is kept under its path, a dot
-/// and the suffix ("save" for an empty one), unless it names only those others: the unfinished
-/// move made it, or made its backup from before. The first failure is thrown:
-/// the lists before it stay rewritten, and none is ever half written.
+/// those, each as "deb LOCATION DIST main,contrib". Each list that changes goes to `write`, which
+/// keeps what it held as it sees fit. The first failure is thrown: the lists before it stay
+/// rewritten.
 std::vector<std::string> process_repos(const std::vector<std::string>& from_codenames,
-                                       const std::string& to_codename,
-                                       const std::string& backup_suffix);
+                                       const std::string& to_codename, const ListWriter& write);
+
+/// The path of a list of sources.list.d.
+std::string list_path(const std::string& list_name);
 
 /// Whether the list of that name in sources.list.d has the line's source enabled already. A name
 /// that is no plain file name there, or a list that cannot be read, has nothing.
@@ -27,8 +29,5 @@ bool has_source(const std::string& list_name, const SourceLine& line);
 /// What `process_repos` would return, without touching a file.
 std::vector<std::string> simulate_process_repos(const std::string& from_codename,
                                                 const std::string& to_codename);
-
-/// Moves the backups of that suffix back into place.
-void restore_repos(const std::string& backup_suffix);
 
 }  // namespace upgrader::daemon::apt

@@ -28,12 +28,12 @@ void StagedFile::inherit(const struct stat& previous) const {
   file_.set_mode(previous.st_mode & ALLPERMS);
 }
 
-void StagedFile::commit(const std::string& backup_name) {
+void StagedFile::commit(const std::string& backup_name, bool replace_backup) {
   const int at = directory_.fd();
   if (fsync(file_.fd()) != 0) throw errno_error("writing", file_.path());
   if (!backup_name.empty()) {
     // A second link, where a move would leave the name empty for a moment.
-    unlinkat(at, backup_name.c_str(), 0);
+    if (replace_backup) unlinkat(at, backup_name.c_str(), 0);
     if (linkat(at, name_.c_str(), at, backup_name.c_str(), 0) != 0) {
       throw errno_error("keeping a backup of", file_.path());
     }

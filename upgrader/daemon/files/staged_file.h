@@ -21,8 +21,9 @@ class StagedFile {
 
   /// Takes the owner and mode of the file that is being replaced.
   void inherit(const struct stat& previous) const;
-  /// Puts the file in place. With a backup name, the previous entry lives on under that name.
-  void commit(const std::string& backup_name = "");
+  /// Puts the file in place. With a backup name, the previous entry lives on under that name,
+  /// which replaces what had the name before only if `replace_backup`; otherwise that fails.
+  void commit(const std::string& backup_name = "", bool replace_backup = true);
 
  private:
   const Descriptor& directory_;

@@ -13,14 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void rewrite(const fs::path& path, std::string_view content, const std::string& backup_name) {
+void rewrite(const fs::path& path, std::string_view content, const std::string& backup_name,
+             bool replace_backup) {
   const auto previous = Descriptor::open_file(path).status();
   const auto directory = Descriptor::open_directory(path.parent_path());
   // Private until it has the previous mode: the contents may hold a password.
   StagedFile staged(directory, path.filename(), S_IRUSR | S_IWUSR);
   staged.file().write(content);
   staged.inherit(previous);
-  staged.commit(backup_name);
+  staged.commit(backup_name, replace_backup);
 }
 
 void write_new(const fs::path& path, std::string_view content) {
@@ -74,14 +75,15 @@ void create_file(const std::string& path, std::string_view content) {
   if (missing) {
     write_new(path, content);
   } else {
-    rewrite(existing, content, "");
+    rewrite(existing, content, "", /*replace_backup=*/true);
   }
 }
 
 void replace_file(const std::string& path, std::string_view content,
-                  const std::string& backup_suffix) {
+                  const std::string& backup_suffix, bool replace_backup) {
   rewrite(path, content,
-          backup_suffix.empty() ? "" : fs::path(path).filename().string() + "." + backup_suffix);
+          backup_suffix.empty() ? "" : fs::path(path).filename().string() + "." + backup_suffix,
+          replace_backup);
 }
 
 }  // namespace upgrader::daemon::files

@@ -23,8 +23,9 @@ void create_file(const std::string& path, std::string_view content);
 
 /// Replaces an existing file in one step, with its owner and mode, and a link in its place with a
 /// file. What was there is kept under the path followed by a dot and the suffix, unless the suffix
-/// is empty. A failure leaves the file as it was.
+/// is empty; that replaces an earlier backup only if `replace_backup`, and otherwise fails. A
+/// failure leaves the file as it was.
 void replace_file(const std::string& path, std::string_view content,
-                  const std::string& backup_suffix);
+                  const std::string& backup_suffix, bool replace_backup = true);
 
 }  // namespace upgrader::daemon::files

@@ -59,13 +59,14 @@ Installation::Installation() : installation_(checked(flatpak_installation_new_sy
   }
 }
 
-bool Installation::add_remote(const FlatpakRepository& repository) const {
-  return add(repository.name, fetch_description(repository.url).get());
+bool Installation::add_remote(const FlatpakRepository& repository,
+                              const std::string& comment) const {
+  return add(repository.name, fetch_description(repository.url).get(), comment);
 }
 
 void Installation::add_or_mend_remote(const FlatpakRepository& repository) const {
   const auto description = fetch_description(repository.url);
-  if (add(repository.name, description.get())) return;
+  if (add(repository.name, description.get(), "")) return;
   const Object<FlatpakRemote> wanted(
       checked(flatpak_remote_new_from_file, repository.name.c_str(), description.get()));
   const Object<FlatpakRemote> present(
@@ -83,12 +84,17 @@ void Installation::add_or_mend_remote(const FlatpakRepository& repository) const
 }
 
 bool Installation::has_remote(const std::string& name) const {
+  return remote_comment(name).has_value();
+}
+
+std::optional<std::string> Installation::remote_comment(const std::string& name) const {
   try {
     const Object<FlatpakRemote> remote(
         checked(flatpak_installation_get_remote_by_name, get(), name.c_str(), nullptr));
-    return true;
+    char* comment = flatpak_remote_get_comment(remote.get());
+    return comment == nullptr ? std::string() : common::take_string(comment);
   } catch (const Glib::Error& error) {
-    if (error.matches(FLATPAK_ERROR, FLATPAK_ERROR_REMOTE_NOT_FOUND)) return false;
+    if (error.matches(FLATPAK_ERROR, FLATPAK_ERROR_REMOTE_NOT_FOUND)) return std::nullopt;
     throw;
   }
 }
@@ -105,9 +111,11 @@ std::set<std::string> Installation::updatable_ids() const {
   return take_ids(checked(flatpak_installation_list_installed_refs_for_update, get(), nullptr));
 }
 
-bool Installation::add(const std::string& name, GBytes* description) const {
+bool Installation::add(const std::string& name, GBytes* description,
+                       const std::string& comment) const {
   const Object<FlatpakRemote> remote(
       checked(flatpak_remote_new_from_file, name.c_str(), description));
+  if (!comment.empty()) flatpak_remote_set_comment(remote.get(), comment.c_str());
   try {
     checked(flatpak_installation_add_remote, get(), remote.get(), /*if_needed*/ FALSE, nullptr);
     return true;

@@ -79,10 +79,13 @@ Task<> Transaction::run(const Installation& installation, Observer observer) con
   co_await worker.run(observer);
 }
 
-Task<Sizes> Transaction::simulate(const Installation& installation) const {
+Task<Sizes> Transaction::simulate(const Installation& installation,
+                                  const std::string& remote_comment) const {
   TemporaryRemotes added(installation);
   for (const auto& repository : repos) {
-    if (installation.add_remote(repository)) added.names().push_back(repository.name);
+    if (installation.add_remote(repository, remote_comment)) {
+      added.names().push_back(repository.name);
+    }
   }
   Worker worker(prepare(*this, installation));
   co_return co_await worker.measure(added.names());

@@ -31,8 +31,10 @@ struct Observer {
 /// may be run again. libflatpak works on a thread of its own; failures are thrown on the main loop.
 struct Transaction {
   common::Task<> run(const Installation& installation, Observer observer) const;
-  /// Downloads and installs nothing. However it ends, the remotes that it added are gone again.
-  common::Task<Sizes> simulate(const Installation& installation) const;
+  /// Downloads and installs nothing. However it ends, the remotes that it added, each with the
+  /// comment, are gone again.
+  common::Task<Sizes> simulate(const Installation& installation,
+                               const std::string& remote_comment) const;
 
   std::vector<FlatpakRepository> repos = {};
   std::vector<FlatpakPackage> installs = {};

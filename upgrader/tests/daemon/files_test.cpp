@@ -31,7 +31,9 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 constexpr uid_t kAlice = 1000;
+constexpr const char* kStateFolder = "/var/lib/tirel-os-upgrader";
 constexpr const char* kMoveNote = "/var/lib/tirel-os-upgrader/release-move";
+constexpr const char* kRecord = "/var/lib/tirel-os-upgrader/dry-run";
 constexpr uid_t kBob = 1001;
 
 void put(const fs::path& path, const std::string& content) {
@@ -49,6 +51,11 @@ std::string describe(const fs::path& path) {
   return text.str();
 }
 
+/// A run's way of rewriting a list.
+void save(const std::string& path, const std::string& content) {
+  files::replace_file(path, content, "save");
+}
+
 std::map<std::string, std::string> describe_all(const fs::path& folder) {
   std::map<std::string, std::string> all;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -60,7 +67,7 @@ std::map<std::string, std::string> describe_all(const fs::path& folder) {
 /// Each test has these folders to itself, empty.
 class Files : public testing::Test {
  protected:
-  static constexpr std::array kFolders = {"/etc/apt", "/home", "/var/log", "/mnt"};
+  static constexpr std::array kFolders = {"/etc/apt", "/home", "/var/log", "/var/lib", "/mnt"};
 
   void SetUp() override {
     ASSERT_TRUE(fs::exists("/run/sandbox")) << "only for the sandbox";
@@ -97,51 +104,63 @@ class Files : public testing::Test {
   std::vector<const char*> mounted_;
 };
 
-TEST_F(Files, ADryRunTakesAwayWhatItMadeAndNothingElse) {
-  const fs::path records = "/var/lib/tirel-os-upgrader";
-  fs::create_directories(records);
-  ASSERT_EQ(mount("tmpfs", records.c_str(), "tmpfs", 0, "size=4m,mode=755"), 0);
-  mounted_.push_back("/var/lib/tirel-os-upgrader");
+TEST_F(Files, ADryRunTakesAwayWhatItMadeAndNothingThatSomebodyChangedSince) {
   const std::string suffix = dry_run::kSimulationSuffix;
   fs::create_directories("/mnt/kept");
-  const std::vector<std::string> made = {"/mnt/kept/a" + suffix, "/mnt/new/deeper/b" + suffix,
-                                         "/mnt/shared/c" + suffix, "/mnt/linked" + suffix};
+  fs::create_directories("/mnt/shared");
   dry_run::Record record;
-  record.note_files(made);
-  for (const auto& path : std::span(made).first(3)) put(path, "dry");
-  put("/mnt/shared/theirs", "theirs");
-  fs::create_symlink("/mnt/shared/theirs", made[3]);
+  for (const auto* path :
+       {"/mnt/kept/a", "/mnt/new/deeper/b", "/mnt/shared/c", "/mnt/used/d", "/mnt/again/e"}) {
+    record.create_file(path + suffix, "dry");
+  }
+  put("/mnt/shared/c" + suffix, "theirs");
+  put("/mnt/used/theirs", "theirs");
+  // A folder of the same name that somebody made after the check's had gone.
+  fs::remove_all("/mnt/again");
+  fs::create_directory("/mnt/again");
 
   std::vector<std::string> errors;
   dry_run::Record::left_over().undo([&](const auto& error) { errors.push_back(error.what()); });
-  EXPECT_THAT(errors, IsEmpty());
+  EXPECT_THAT(errors, ElementsAre("/mnt/shared/c" + suffix +
+                                  " has changed since a check made it, and is left as it is"));
   EXPECT_EQ(describe_all("/mnt"),
-            (std::map<std::string, std::string>{{"/mnt/kept", "0:0 755"},
-                                                {"/mnt/linked" + suffix, "0:0 777"},
+            (std::map<std::string, std::string>{{"/mnt/again", "0:0 755"},
+                                                {"/mnt/kept", "0:0 755"},
                                                 {"/mnt/shared", "0:0 755"},
-                                                {"/mnt/shared/theirs", "0:0 644 theirs"}}));
-  EXPECT_THAT(describe_all(records), IsEmpty());
+                                                {"/mnt/shared/c" + suffix, "0:0 644 theirs"},
+                                                {"/mnt/used", "0:0 755"},
+                                                {"/mnt/used/theirs", "0:0 644 theirs"}}));
+  EXPECT_FALSE(fs::exists(kRecord));
+}
 
-  // A record names only what the dry run makes, and it is read through no link.
-  put(records / "dry-run", "file\t/mnt/shared/theirs\n");
-  dry_run::Record::left_over().undo([](const auto&) {});
-  EXPECT_EQ(describe("/mnt/shared/theirs"), "0:0 644 theirs");
-  fs::create_symlink("/mnt/shared/theirs", records / "dry-run");
-  EXPECT_THROW(dry_run::Record::left_over(), Glib::Error);
-  fs::remove(records / "dry-run");
-  put(records / "dry-run", std::string(2 << 20, '\n'));
-  EXPECT_THROW(dry_run::Record::left_over(), Glib::Error);
-  fs::remove(records / "dry-run");
+TEST_F(Files, WhatCouldNotBeUndoneStaysOnRecordUntilItIs) {
+  const std::string made = "/mnt/folder/a" + std::string(dry_run::kSimulationSuffix);
+  dry_run::Record record;
+  record.create_file(made, "dry");
+  ASSERT_EQ(mount(made.c_str(), made.c_str(), nullptr, MS_BIND, nullptr), 0);
+  std::vector<std::string> errors;
+  record.undo([&](const auto& error) { errors.push_back(error.what()); });
+  EXPECT_THAT(errors, ElementsAre(HasSubstr("Device or resource busy")));
+  ASSERT_EQ(umount2(made.c_str(), MNT_DETACH), 0);
 
-  // Only root may write what decides what root removes, whatever the mask.
-  chmod(records.c_str(), 0777);
+  dry_run::Record::left_over().undo([](const auto& error) { ADD_FAILURE() << error.what(); });
+  EXPECT_THAT(describe_all("/mnt"), IsEmpty());
+  EXPECT_FALSE(fs::exists(kRecord));
+}
+
+TEST_F(Files, TheRecordIsRootsAloneWhateverTheMask) {
+  fs::create_directories(kStateFolder);
+  chmod(kStateFolder, 0777);
   const auto mask = umask(0);
-  dry_run::Record().note_files({made[0]});
+  const auto name = "/mnt/a b\n" + std::string(dry_run::kSimulationSuffix);
+  dry_run::Record().create_file(name, "dry");
   umask(mask);
-  EXPECT_EQ(describe(records), "0:0 755");
-  EXPECT_EQ(describe(records / "dry-run"), "0:0 644 file\t" + made[0] + "\n");
-  chmod((records / "dry-run").c_str(), 0666);
-  EXPECT_THROW(dry_run::Record::left_over(), Glib::Error);
+  EXPECT_EQ(describe(kStateFolder), "0:0 755");
+  EXPECT_THAT(describe(kRecord), testing::StartsWith("0:0 644 file /mnt/a\\040b\\n_tirel"));
+  // Any name survives the record, and a name is no proof.
+  put(name, "theirs");
+  dry_run::Record::left_over().undo([](const auto&) {});
+  EXPECT_EQ(describe(name), "0:0 666 theirs");
 }
 
 TEST_F(Files, SourceListsAreRewrittenWithTheirOwnersAndRestoredExactly) {
@@ -154,67 +173,83 @@ TEST_F(Files, SourceListsAreRewrittenWithTheirOwnersAndRestoredExactly) {
   ASSERT_EQ(chown(secret, kAlice, kBob) + chmod(secret, 0640), 0);
   const auto before = describe_all("/etc/apt");
 
-  EXPECT_THAT(apt::process_repos({""}, "new", "kept"), IsEmpty());
+  dry_run::Record record;
+  const auto keep = [&](const std::string& path, const std::string& content) {
+    record.replace_list(path, content);
+  };
+  EXPECT_THAT(apt::process_repos({""}, "new", keep), IsEmpty());
   const auto predicted = apt::simulate_process_repos("old", "new");
   EXPECT_THAT(predicted, ElementsAre("deb https://c/x@y any one,two"));
-  apt::restore_repos("kept");
   EXPECT_EQ(describe_all("/etc/apt"), before);
 
-  EXPECT_EQ(apt::process_repos({"old"}, "new", "kept"), predicted);
+  EXPECT_EQ(apt::process_repos({"old"}, "new", keep), predicted);
   auto expected = before;
   for (const auto& [path, now] : std::map<std::string, std::string>{
            {"/etc/apt/sources.list", "0:0 644 deb http://mirror.example/x new main\n"},
            {"/etc/apt/sources.list.d/nodotlist", "0:0 644 # deb http://a/x new main\n\n"},
            {secret, "1000:1001 640 # deb https://me:p@ss@c/x@y any one two # Note\n"}}) {
-    expected[path + ".kept"] = std::exchange(expected[path], now);
+    expected[path + ".upgrade_simulate"] = std::exchange(expected[path], now);
   }
   EXPECT_EQ(describe_all("/etc/apt"), expected);
 
-  apt::restore_repos("kept");
+  dry_run::Record::left_over().undo([](const auto& error) { ADD_FAILURE() << error.what(); });
   EXPECT_EQ(describe_all("/etc/apt"), before);
+}
+
+TEST_F(Files, AListThatSomebodyChangedOrACopyThatNoCheckMadeIsLeftAsItIs) {
+  put("/etc/apt/sources.list", "deb http://a/x old main\n");
+  put("/etc/apt/sources.list.d/b.list", "deb http://a/x old main\n");
+  put("/etc/apt/sources.list.d/c.list", "deb http://a/x old main\n");
+  dry_run::Record record;
+  apt::process_repos({"old"}, "new", [&](const std::string& path, const std::string& content) {
+    if (!path.ends_with("c.list")) record.replace_list(path, content);
+  });
+  put("/etc/apt/sources.list.d/b.list", "the administrator's\n");
+  // As a kill between the copy and the rewrite leaves it.
+  put("/etc/apt/sources.list.d/c.list.upgrade_simulate", "deb http://a/x old main\n");
+  put("/etc/apt/sources.list.d/d.list.upgrade_simulate", "the administrator's own\n");
+  const auto left = describe_all("/etc/apt/sources.list.d");
+
+  std::vector<std::string> errors;
+  dry_run::Record::left_over().undo([&](const auto& error) { errors.push_back(error.what()); });
+  EXPECT_THAT(errors, ElementsAre("/etc/apt/sources.list.d/b.list has changed since a check "
+                                  "rewrote it, and is left as it is. The list from before the "
+                                  "check is /etc/apt/sources.list.d/b.list.upgrade_simulate"));
+  EXPECT_EQ(describe("/etc/apt/sources.list"), "0:0 644 deb http://a/x old main\n");
+  EXPECT_EQ(describe_all("/etc/apt/sources.list.d"), left);
+
+  put("/etc/apt/sources.list.d/c.list", "deb http://a/x old main\n");
+  EXPECT_THROW(dry_run::Record().replace_list("/etc/apt/sources.list.d/d.list", "new"),
+               Glib::Error);
+  EXPECT_EQ(describe_all("/etc/apt/sources.list.d"), left);
 }
 
 TEST_F(Files, ListsMoveFromEveryReleaseThatTheyMayName) {
   put("/etc/apt/sources.list", "deb http://a/x ulmar main\n# deb http://a/x vendal-updates main\n");
   put("/etc/apt/sources.list.d/b.list", "deb http://packages.tirel.example/apps vendal main\n");
-  apt::process_repos({"ulmar", "vendal"}, "wessel", "");
+  apt::process_repos({"ulmar", "vendal"}, "wessel", save);
   EXPECT_EQ(describe("/etc/apt/sources.list"),
             "0:0 644 deb http://a/x wessel main\n# deb http://a/x wessel-updates main\n");
   EXPECT_EQ(describe("/etc/apt/sources.list.d/b.list"),
             "0:0 644 deb http://packages.tirel.example/apps wessel main\n");
 }
 
-TEST_F(Files, ListsThatAnUnfinishedMoveRewroteKeepTheBackupsFromBeforeIt) {
-  // The move from ulmar to vendal was cut short; one list names the earlier release still.
-  put("/etc/apt/sources.list", "deb http://a/x vendal main\n");
-  put("/etc/apt/sources.list.save", "deb http://a/x ulmar main\n");
-  put("/etc/apt/sources.list.d/b.list", "deb http://b/x ulmar main\n");
-  put("/etc/apt/sources.list.d/b.list.save", "from the last upgrade\n");
-  put("/etc/apt/sources.list.d/made-by-the-move.list", "deb http://c/x vendal main\n");
-  apt::process_repos({"ulmar", "vendal"}, "wessel", "");
-  EXPECT_FALSE(std::filesystem::exists("/etc/apt/sources.list.d/made-by-the-move.list.save"));
-  EXPECT_EQ(describe("/etc/apt/sources.list.save"), "0:0 644 deb http://a/x ulmar main\n");
-  EXPECT_EQ(describe("/etc/apt/sources.list.d/b.list.save"), "0:0 644 deb http://b/x ulmar main\n");
-  EXPECT_EQ(describe("/etc/apt/sources.list"), "0:0 644 deb http://a/x wessel main\n");
-}
-
 TEST_F(Files, WithoutItsDirectoryOrOnAFullDiskNoListChanges) {
   put("/etc/apt/sources.list", "deb http://a/x old main\n");
   put("/etc/apt/sources.list.save", "from the last upgrade");
   auto before = describe_all("/etc/apt");
-  EXPECT_THROW(apt::process_repos({"old"}, "new", ""), Glib::Error);
-  EXPECT_THROW(apt::restore_repos(""), Glib::Error);
+  EXPECT_THROW(apt::process_repos({"old"}, "new", save), Glib::Error);
   EXPECT_EQ(describe_all("/etc/apt"), before);
 
   fs::create_directory("/etc/apt/sources.list.d");
   fill_disk("/etc/apt");
   before = describe_all("/etc/apt");
-  EXPECT_THROW(apt::process_repos({"old"}, "new", ""), Glib::Error);
+  EXPECT_THROW(apt::process_repos({"old"}, "new", save), Glib::Error);
   EXPECT_THROW(files::create_file("/etc/apt/sources.list", "other"), Glib::Error);
   EXPECT_TRUE(describe_all("/etc/apt") == before);
 
   fs::remove("/etc/apt/ballast");
-  apt::process_repos({"old"}, "new", "");
+  apt::process_repos({"old"}, "new", save);
   EXPECT_EQ(describe("/etc/apt/sources.list.save"), "0:0 644 deb http://a/x old main\n");
 }
 
@@ -227,8 +262,9 @@ TEST_F(Files, AListIsWholeAtEveryMomentOfItsRewriting) {
     }
   });
   for (int i = 0; i < 500; ++i) {
-    apt::process_repos({"old"}, "new", "kept");
-    apt::restore_repos("kept");
+    dry_run::Record record;
+    apt::process_repos({"old"}, "new", std::bind_front(&dry_run::Record::replace_list, &record));
+    record.undo([](const auto& error) { ADD_FAILURE() << error.what(); });
   }
 }
 
@@ -349,12 +385,6 @@ TEST_F(Files, ALogIsNeverWrittenTwiceAndNeverFailsItsCaller) {
 
 class MoveNote : public Files {
  protected:
-  void SetUp() override {
-    Files::SetUp();
-    ASSERT_EQ(mount("tmpfs", "/var/lib", "tmpfs", 0, "size=4m,mode=755"), 0);
-    mounted_.insert(mounted_.begin(), "/var/lib");
-  }
-
   /// What reading the note says about it.
   static std::string reading() {
     try {
@@ -368,8 +398,12 @@ class MoveNote : public Files {
 
 TEST_F(MoveNote, OnlyRootMayWriteItWhateverTheMaskAndItReadsWhatEarlierVersionsWrote) {
   EXPECT_EQ(reading(), "none");
-  const release_move::Note note = {
-      .from = "ulmar", .to = "wessel", .via = {"vendal"}, .removals = {"libcanvas1", "g++-12"}};
+  const release_move::Note note = {.from = "ulmar",
+                                   .to = "wessel",
+                                   .via = {"vendal"},
+                                   .removals = {"libcanvas1", "g++-12"},
+                                   .saved = {"/etc/apt/sources.list"},
+                                   .made = {"/etc/apt/sources.list.d/a b.list"}};
   const auto mask = umask(077);
   release_move::write({.from = "ulmar", .to = "vendal"});
   EXPECT_EQ(describe("/var/lib/tirel-os-upgrader"), "0:0 755");
@@ -381,7 +415,8 @@ TEST_F(MoveNote, OnlyRootMayWriteItWhateverTheMaskAndItReadsWhatEarlierVersionsW
   umask(mask);
   EXPECT_EQ(describe("/var/lib/tirel-os-upgrader"), "0:0 755");
   EXPECT_EQ(describe(kMoveNote),
-            "0:0 644 ulmar\nwessel\nvia vendal\nremove libcanvas1\nremove g++-12\n");
+            "0:0 644 ulmar\nwessel\nvia vendal\nremove libcanvas1\nremove g++-12\n"
+            "saved /etc/apt/sources.list\nmade /etc/apt/sources.list.d/a\\040b.list\n");
   EXPECT_EQ(release_move::read(), note);
 
   put(kMoveNote, "ulmar\nvendal\n");
@@ -414,7 +449,10 @@ TEST_F(MoveNote, ANoteThatMakesNoSenseIsRefusedWithItsReason) {
            {"ulmar\n", "it has fewer than two lines"},
            {"ulmar\nvendal\nremove -o\n", "a removal is no package name"},
            {"ulmar\nvendal\nvia x/y\n", "a release on the way is no codename"},
-           {"ulmar\nvendal\nrm -rf /\n", "its line 3 names no release and no package"},
+           {"ulmar\nvendal\nrm -rf /\n", "its line 3 is of no kind that it may hold"},
+           {"ulmar\nvendal\nsaved /etc/passwd\n", "a list is none of the package sources"},
+           {"ulmar\nvendal\nmade /etc/apt/sources.list.d/..\n",
+            "a list is none of the package sources"},
        }) {
     put(kMoveNote, text);
     EXPECT_THAT(reading(), HasSubstr(kMoveNote + (", makes no sense: " + reason))) << text;
@@ -422,7 +460,7 @@ TEST_F(MoveNote, ANoteThatMakesNoSenseIsRefusedWithItsReason) {
 
   put(kMoveNote, "ulmar\nvendal\n");
   ASSERT_EQ(truncate(kMoveNote, 1L << 30), 0);
-  EXPECT_THAT(reading(), HasSubstr("makes no sense: it is larger than any note"));
+  EXPECT_THAT(reading(), HasSubstr("makes no sense: it is larger than any such file"));
 
   put(kMoveNote, "ulmar\nvendal\n");
   chmod(kMoveNote, 0666);
@@ -436,14 +474,41 @@ TEST_F(MoveNote, ANoteThatMakesNoSenseIsRefusedWithItsReason) {
   EXPECT_EQ(describe(kMoveNote), "1000:1000 644 ulmar\nvendal\n");
 }
 
+TEST_F(MoveNote, TheNoteAndTheRecordAreReadByOneRule) {
+  fs::create_directory(kStateFolder);
+  const auto record = [] {
+    try {
+      return dry_run::Record::left_over().empty() ? std::string("none") : std::string("some");
+    } catch (const Glib::Error& error) {
+      return std::string(error.what());
+    }
+  };
+  for (const auto& [path, lines, read] :
+       {std::tuple{kMoveNote, "ulmar\nvendal\n", &reading}, std::tuple{kRecord, "", +record}}) {
+    fs::create_symlink("/etc/apt/sources.list", path);
+    EXPECT_THAT(read(), HasSubstr(path + std::string(", makes no sense: it is a symbolic link")));
+    fs::remove(path);
+    put(path, lines + std::string("file /etc/x 0\nsomething new\n"));
+    EXPECT_THAT(read(), HasSubstr("is of no kind that it may hold")) << path;
+    fs::remove(path);
+  }
+}
+
 TEST(Move, TakesUpAnUnfinishedOneAndLeavesEveryReleaseThatTheListsMayName) {
-  const release_move::Note unfinished = {
-      .from = "ulmar", .to = "vendal", .via = {"tolvar"}, .removals = {"libcanvas1"}};
+  const release_move::Note unfinished = {.from = "ulmar",
+                                         .to = "vendal",
+                                         .via = {"tolvar"},
+                                         .removals = {"libcanvas1"},
+                                         .saved = {"/etc/apt/sources.list"}};
+  // The lists' backups are from before the move, whichever release it ends on. The removals
+  // are of the upgrade to its release alone.
   const auto note = release_move::continued(unfinished, "ulmar", "wessel");
   EXPECT_EQ(note, (release_move::Note{.from = "ulmar",
                                       .to = "wessel",
                                       .via = {"vendal", "tolvar"},
-                                      .removals = {"libcanvas1"}}));
+                                      .saved = {"/etc/apt/sources.list"}}));
+  EXPECT_EQ(release_move::continued(unfinished, "ulmar", "vendal").removals,
+            std::vector<std::string>{"libcanvas1"});
   EXPECT_THAT(release_move::releases_left(note), ElementsAre("ulmar", "vendal", "tolvar"));
   EXPECT_THAT(release_move::releases_left(release_move::continued(unfinished, "vendal", "ulmar")),
               ElementsAre("vendal", "tolvar"));

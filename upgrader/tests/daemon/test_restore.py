@@ -39,9 +39,9 @@ def test_a_package_service_that_will_not_quit_fails_the_check_but_not_the_restor
     ]
 
 
-def start_a_check_and_hold_it_before_the_restore(daemon):
+def start_a_check_and_hold_it_before_the_restore(daemon, instructions=WITHOUT_APPLICATIONS):
     fault("Simulate CommitPackages", "hold")
-    daemon.start("UpgradeRunChecks", WITHOUT_APPLICATIONS)
+    daemon.start("UpgradeRunChecks", instructions)
     wait_for(lambda: service_calls("Simulate CommitPackages"), "the last simulation", seconds=240)
 
 
@@ -81,15 +81,19 @@ def test_a_check_that_leaves_the_next_releases_sources_behind_does_not_pass(daem
     run("umount", "--lazy", stuck)
     assert outcome[0] == "ChecksError"
     log = last_log()
-    assert "[CHECKING] Fatal Error: { The package sources could not be restored }" in log
+    assert "[CHECKING] Fatal Error: { What the check changed could not all be put back }" in log
     assert log[-2].startswith("[CHECKING:Restoring System] Error: ") and name in log[-2]
+
+
+def kill_a_check_before_its_restore(daemon, instructions=WITHOUT_APPLICATIONS):
+    start_a_check_and_hold_it_before_the_restore(daemon, instructions)
+    os.kill(daemon.process_of(NAME), signal.SIGKILL)
+    wait_for(lambda: not daemon.bus.name_has_owner(NAME), "the daemon's end")
 
 
 def test_the_next_check_puts_back_what_a_killed_one_left(daemon):
     before = snapshot("/etc/apt/sources.list.d"), Path("/etc/apt/sources.list").read_text()
-    start_a_check_and_hold_it_before_the_restore(daemon)
-    os.kill(daemon.process_of(NAME), signal.SIGKILL)
-    wait_for(lambda: not daemon.bus.name_has_owner(NAME), "the daemon's end")
+    kill_a_check_before_its_restore(daemon)
     assert "vendal" in Path("/etc/apt/sources.list").read_text()
 
     (APT_SERVICE / "release").touch()
@@ -106,18 +110,10 @@ RESTORE = [f"/usr/libexec/{NAME}", "--restore"]
 AT_BOOT = {"DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/run/no-bus-yet"}
 
 
-def a_check_held_with_all_it_makes(daemon):
-    fault("Simulate CommitPackages", "hold")
-    daemon.start("UpgradeRunChecks", INSTRUCTIONS)
-    wait_for(lambda: service_calls("Simulate CommitPackages"), "the last simulation", seconds=240)
-
-
 @pytest.mark.parametrize("environment", [AT_BOOT, {}], ids=["without a bus", "with a bus"])
 def test_the_restore_puts_back_what_a_killed_check_left(daemon, environment):
     before = configuration()
-    a_check_held_with_all_it_makes(daemon)
-    os.kill(daemon.process_of(NAME), signal.SIGKILL)
-    wait_for(lambda: not daemon.bus.name_has_owner(NAME), "the daemon's end")
+    kill_a_check_before_its_restore(daemon, INSTRUCTIONS)
     (APT_SERVICE / "release").touch()
 
     run(*RESTORE, env={**os.environ, **environment})
@@ -128,7 +124,7 @@ def test_the_restore_puts_back_what_a_killed_check_left(daemon, environment):
 
 def test_the_restore_leaves_a_serving_daemon_alone(daemon):
     before = configuration()
-    a_check_held_with_all_it_makes(daemon)
+    start_a_check_and_hold_it_before_the_restore(daemon, INSTRUCTIONS)
     held = configuration()
     run(*RESTORE)
     assert configuration() == held != before

@@ -72,11 +72,11 @@ def clean_third_upgrade():
     yield from clean_upgrade_to(THIRD_RELEASE)
 
 
-def kill(client, method, call, nth, power_cut=False):
+def kill(client, method, call, nth, power_cut=False, instructions=INSTRUCTIONS):
     """Starts the operation and kills the daemon while the package service holds its nth call."""
     skip = len(service_calls(call)) + nth - 1
     fault(call, "hold", skip=skip, times=1)
-    client.start(method, INSTRUCTIONS)
+    client.start(method, instructions)
     wait_for(lambda: len(service_calls(call)) > skip, f"the call {call}", seconds=240)
     os.kill(client.process_of(NAME), signal.SIGKILL)
     wait_for(lambda: not client.bus.name_has_owner(NAME), "the daemon's end")
@@ -151,7 +151,6 @@ def test_a_power_cut_in_the_commit_asks_for_dpkg_to_finish(daemon, clean_upgrade
 
     run("dpkg", "--configure", "-a", input="y\n")
     assert upgrade_again(daemon) == clean_upgrade
-
 
 
 def answer_nothing_in_the_commit(client):
@@ -273,19 +272,25 @@ def test_a_routine_upgrade_after_a_killed_check(daemon, clean_upgrade):
     assert upgrade_again(daemon) == clean_upgrade
 
 
-def test_a_failed_autoremove_is_done_by_the_next_run(daemon, clean_upgrade):
-    daemon.has_updates()
-    daemon.check(INSTRUCTIONS)
+def fail_the_autoremove(client):
+    """A run whose automatic removal finds dpkg locked. Returns its outcome."""
+    client.has_updates()
+    client.check(INSTRUCTIONS)
     fault("apt autoremove -y", "hold", times=1)
-    daemon.start("UpgradeRun", INSTRUCTIONS)
+    client.start("UpgradeRun", INSTRUCTIONS)
     wait_for(lambda: service_calls("apt autoremove -y"), "the autoremove", seconds=240)
     impatient = Path("/etc/apt/apt.conf.d/99impatient")
     impatient.write_text('DPkg::Lock::Timeout "0";\n')
     with open("/var/lib/dpkg/lock-frontend", "w", encoding="utf-8") as lock:
         fcntl.lockf(lock, fcntl.LOCK_EX)
         (APT_SERVICE / "release").touch()
-        upgrade = daemon.outcome()
+        upgrade = client.outcome()
     impatient.unlink()
+    return upgrade
+
+
+def test_a_failed_autoremove_is_done_by_the_next_run(daemon, clean_upgrade):
+    upgrade = fail_the_autoremove(daemon)
     assert upgrade[:3] == ("UpgradeComplete", True, True)
     assert "[CLEANING:Apt AutoRemove] Failed" in last_log()
     assert "libcanvas1" in installed_packages()
